@@ -1,0 +1,25 @@
+// The program entry: one access key in, the page beside the program converted and saved, every
+// step reported on the console in Portuguese, the elapsed time last.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Pagrel {
+
+// Characters 21 and 22 of a 44-character key; the empty text for any other length.
+std::string ModelFromAccessKey(std::string_view key);
+// The folder of the running program, ending with "/".
+std::string ExecutableFolder();
+// Writes one console line: Windows-1252 text converted to UTF-8, ended by "\n".
+void WriteConsoleLine(std::ostream& console, std::string_view cp1252Line);
+// The whole run for the arguments after the program name, with `programFolder` (ending in "/")
+// as the folder beside the program. Always returns 0: success and failure are told on the
+// console only.
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console);
+// Run with the process's arguments, its own folder and standard output.
+int ProgramMain(int argc, char** argv);
+
+}  // namespace Pagrel

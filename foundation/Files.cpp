@@ -1,0 +1,121 @@
+#include "foundation/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+
+namespace rtl {
+namespace {
+
+// Closes a descriptor on every path out.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int Get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string Reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (DirectoryExists(trimmed)) return true;
+  const std::size_t slash = trimmed.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !ForceDirectories(trimmed.substr(0, slash)))
+    return false;
+  return ::mkdir(trimmed.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(trimmed));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) RaiseOpenError(path, Reason(errno));
+  struct stat st {};
+  if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseOpenError(path, Reason(EISDIR));
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RaiseOpenError(path, Reason(errno));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string temp = folder + ".tmp-XXXXXX";
+  std::vector<char> pattern(temp.begin(), temp.end());
+  pattern.push_back('\0');
+  FileHandle file(::mkstemp(pattern.data()));
+  if (file.Get() < 0) RaiseCreateError(path, Reason(errno));
+  temp.assign(pattern.data());
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = ::write(file.Get(), bytes.data() + written, bytes.size() - written);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::unlink(temp.c_str());
+      RaiseCreateError(path, Reason(error));
+    }
+    written += static_cast<std::size_t>(put);
+  }
+  // mkstemp creates 0600; give the output the permissions an ordinary new file would get.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(file.Get(), 0666 & ~mask);
+  if (::close(file.Release()) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    RaiseCreateError(path, Reason(error));
+  }
+}
+
+std::string ApplicationFolder() {
+  std::string buffer(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0) return "./";
+  buffer.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = buffer.find_last_of('/');
+  return slash == std::string::npos ? "./" : buffer.substr(0, slash + 1);
+}
+
+}  // namespace rtl
