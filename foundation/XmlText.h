@@ -1,0 +1,2 @@
+// Placeholder: filled by the unit that builds it.
+#pragma once
