@@ -1,0 +1,211 @@
+// The run-time layer the whole library stands on: code-page conversion, exact amounts, dates,
+// collections, line lists and number parsing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Collection.h"
+#include "foundation/Currency.h"
+#include "foundation/DateTime.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Rtl.h"
+#include "foundation/StringList.h"
+#include "foundation/Text1252.h"
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+TEST(Text1252Test, RoundTripsEveryByteThroughUtf8) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(text1252::FromUtf8(text1252::ToUtf8(one)).value(), one) << b;
+  }
+}
+
+TEST(Text1252Test, ConversionTable) {
+  struct Row {
+    std::string utf8;
+    std::optional<std::string> strict, lax;
+  } rows[] = {
+      {"n\xC3\xA3o", "não", "não"},
+      {"\xE2\x82\xAC \xE2\x80\x9C", "\x80 \x93", "\x80 \x93"},      // euro sign, left double quote
+      {"\xF0\x9F\x98\x80!", "?!", "?!"},                          // beyond U+FFFF: one '?'
+      {"\xD0\x96", "?", "?"},                                      // Cyrillic: no near character
+      {"\xC3", std::nullopt, std::nullopt},                         // cut off
+      {"\xC3(", std::nullopt, std::nullopt},                        // broken continuation
+      {"\xC0\xA9", std::nullopt, ")"},                              // overlong: only lax takes it
+      {"\x80", std::nullopt, std::nullopt},                         // stray continuation byte
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(text1252::FromUtf8(r.utf8), r.strict) << r.utf8;
+    EXPECT_EQ(text1252::FromUtf8Lax(r.utf8), r.lax) << r.utf8;
+  }
+  EXPECT_EQ(text1252::ToUtf8("S\xE3o \x80"), "S\xC3\xA3o \xE2\x82\xAC");
+}
+
+TEST(CurrencyTest, ParseAndFormatTable) {
+  struct Row {
+    const char* text;
+    int decimals;
+    const char* expected;
+  } rows[] = {
+      {"1234567.89", 2, "1234567.89"}, {"0.005", 2, "0.01"},     {"-0.005", 2, "-0.01"},
+      {"12", 4, "12.0000"},            {"1.23456", 4, "1.2346"}, {"  -7.5 ", 0, "-8"},
+      {"0.1", 10, "0.1000000000"},     {"+3.14159", 6, "3.141600"},
+      {"922337203685477.5807", 4, "922337203685477.5807"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Currency::Parse(r.text).ToString(r.decimals), r.expected) << r.text;
+  EXPECT_EQ(Currency::Parse("1234,56", ',').Raw(), 12345600);
+  EXPECT_EQ(Currency::Parse("1234567.89").DecimalPlaces(), 2);
+  EXPECT_EQ(Currency::Parse("10.5000").ToShortString(), "10.5");
+  EXPECT_FALSE(Currency::TryParse("1.2.3"));
+  EXPECT_FALSE(Currency::TryParse(""));
+  EXPECT_FALSE(Currency::TryParse("922337203685478"));
+  EXPECT_EQ(ErrorOf([] { Currency::Parse("abc"); }), "'abc' is not a valid floating point value");
+}
+
+TEST(CurrencyTest, ArithmeticIsExact) {
+  Currency sum;
+  for (int i = 0; i < 10; ++i) sum += Currency::Parse("0.1");
+  EXPECT_EQ(sum, Currency(1));
+  EXPECT_EQ((Currency::Parse("2.5") * Currency::Parse("0.3333")).ToString(4), "0.8333");
+  EXPECT_EQ((Currency::Parse("-1.5") * Currency::Parse("1.00005")).ToString(4), "-1.5002");  // -1.50015 rounds away from zero
+  EXPECT_EQ(Currency::Parse("2.345").Rounded(2).ToString(4), "2.3500");
+}
+
+TEST(DateTimeTest, EncodeDecodeTable) {
+  struct Row {
+    int y, mo, d, h, mi, s, ms;
+    const char* pattern;
+    const char* expected;
+  } rows[] = {
+      {2014, 3, 5, 7, 8, 9, 500, "yyyy-mm-dd\"T\"hh:nn:ss.zzz", "2014-03-05T07:08:09.500"},
+      {2014, 3, 5, 8, 5, 9, 0, "hh:mm:ss", "08:05:09"},
+      {2000, 2, 29, 23, 59, 59, 999, "dd/mm/yy hh:nn:ss.zzz", "29/02/00 23:59:59.999"},
+      {1899, 12, 30, 0, 0, 0, 0, "yyyymmdd hhnnss", "18991230 000000"},
+      {9999, 12, 31, 12, 0, 0, 1, "d/m/yyyy h:n:s.z", "31/12/9999 12:0:0.1"},
+  };
+  for (const Row& r : rows) {
+    const TDateTime value = rtl::EncodeDate(r.y, r.mo, r.d) + rtl::EncodeTime(r.h, r.mi, r.s, r.ms);
+    EXPECT_EQ(rtl::FormatDateTime(r.pattern, value), r.expected);
+    const rtl::TimeParts t = rtl::DecodeTime(value);
+    EXPECT_EQ(t.second, r.s);
+    EXPECT_EQ(t.millisecond, r.ms);
+  }
+  EXPECT_EQ(rtl::EncodeDate(1899, 12, 30), 0.0);
+  EXPECT_EQ(rtl::EncodeDate(2014, 1, 1), 41640.0);
+  EXPECT_EQ(rtl::DayOfWeek(rtl::EncodeDate(2014, 4, 20)), 1);  // a Sunday
+  TDateTime unused;
+  EXPECT_FALSE(rtl::TryEncodeDate(2013, 2, 29, unused));
+  EXPECT_THROW(rtl::EncodeTime(24, 0, 0, 0), EConvertError);
+  // 25 hours print as 01: whole days are dropped.
+  EXPECT_EQ(rtl::FormatDateTime("hh:mm:ss.zzz", 25.0 / 24 + rtl::EncodeTime(0, 2, 3, 4)), "01:02:03.004");
+  // Negative values keep the time as the absolute fraction.
+  const rtl::DateParts before = rtl::DecodeDate(-1.25);
+  EXPECT_EQ(before.day, 29);
+  EXPECT_EQ(rtl::DecodeTime(-1.25).hour, 6);
+}
+
+TEST(DateTimeTest, ScopedClockReplacesAndRestores) {
+  {
+    rtl::ScopedClock clock([] { return 41640.5; });
+    EXPECT_EQ(rtl::Now(), 41640.5);
+    EXPECT_EQ(rtl::Today(), 41640.0);
+  }
+  EXPECT_GT(rtl::Now(), 44000.0);
+}
+
+struct Item {
+  std::string name;
+  TCollection<Item>* none = nullptr;
+};
+
+TEST(CollectionTest, IndexErrorsAndDeepCopy) {
+  TCollection<Item> items;
+  items.Add().name = "a";
+  Item& b = items.Add();
+  items.Add().name = "c";
+  b.name = "b";  // a reference from Add stays valid while the collection grows
+  EXPECT_EQ(items[1].name, "b");
+  EXPECT_EQ(ErrorOf([&] { items[3]; }), "List index out of bounds (3)");
+  EXPECT_EQ(ErrorOf([&] { items[-1]; }), "List index out of bounds (-1)");
+  EXPECT_EQ(ErrorOf([&] { items.Insert(5); }), "List index out of bounds (5)");
+  TCollection<Item> copy = items;
+  copy[0].name = "changed";
+  EXPECT_EQ(items[0].name, "a");
+  items.Delete(0);
+  EXPECT_EQ(items.Count(), 2);
+  EXPECT_EQ(copy.Count(), 3);
+  std::string joined;
+  for (const Item& i : copy) joined += i.name;
+  EXPECT_EQ(joined, "changedbc");
+}
+
+TEST(StringListTest, LineSplittingTable) {
+  struct Row {
+    std::string in;
+    std::string text;
+    int count;
+  } rows[] = {
+      {"a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd\r\n", 4},
+      {"a\n\nb\r\n", "a\r\n\r\nb\r\n", 3},
+      {"a\r\r\nb", "a\r\n\r\nb\r\n", 3},
+      {"", "", 0},
+      {std::string("ab\0cd\nef", 8), "ab\r\n", 1},
+      {"\n", "\r\n", 1},
+  };
+  for (const Row& r : rows) {
+    TStringList list;
+    list.SetText(r.in);
+    EXPECT_EQ(list.Text(), r.text);
+    EXPECT_EQ(list.Count(), r.count);
+  }
+}
+
+TEST(RtlTest, PositionsAndCuts) {
+  EXPECT_EQ(rtl::Pos("an", "banana"), 2u);
+  EXPECT_EQ(rtl::PosEx("an", "banana", 3), 4u);
+  EXPECT_EQ(rtl::PosEx("an", "banana", 7), 0u);
+  EXPECT_EQ(rtl::Pos("", "banana"), 0u);
+  EXPECT_EQ(rtl::Copy("banana", 0, 2), "ba");
+  EXPECT_EQ(rtl::Copy("banana", 5, 10), "na");
+  EXPECT_EQ(rtl::Copy("banana", 7, 1), "");
+  EXPECT_EQ(rtl::Copy("banana", 2, -1), "");
+  EXPECT_EQ(rtl::Trim("\t a b \r\n"), "a b");
+  EXPECT_EQ(rtl::AnsiUpperCase("ação"), "AÇÃO");
+  EXPECT_TRUE(rtl::AnsiSameText("São Paulo", "SÃO PAULO"));
+  EXPECT_EQ(rtl::StringReplace("aXbxc", "x", "-", true, true), "a-b-c");
+  EXPECT_EQ(rtl::StringReplace("aXbxc", "x", "-", false, false), "aXb-c");
+}
+
+TEST(RtlTest, IntegerConversionTable) {
+  struct Row {
+    const char* text;
+    bool ok;
+    long long value;
+  } rows[] = {
+      {"42", true, 42},       {" -7", true, -7},        {"+3", true, 3},        {"$1F", true, 31},
+      {"0x10", true, 16},     {"2147483647", true, 2147483647LL},          {"2147483648", false, 0},
+      {"12a", false, 0},      {"", false, 0},           {"4 ", false, 0},       {"-", false, 0},
+  };
+  for (const Row& r : rows) {
+    int value = 0;
+    EXPECT_EQ(rtl::TryStrToInt(r.text, value), r.ok) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(value, r.value) << r.text;
+    }
+  }
+  EXPECT_EQ(ErrorOf([] { rtl::StrToInt("12a"); }), "'12a' is not a valid integer value");
+  EXPECT_EQ(rtl::StrToInt64("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(rtl::StrToIntDef("x", -1), -1);
+}
+
+}  // namespace
