@@ -113,6 +113,13 @@ struct EntryCode {
   constexpr CodeCell operator()(const Row& row) const { return row.code; }
 };
 
+// Column selector of a table whose rows hold several code columns (each a CodeCell member).
+template <auto Member>
+struct CodeColumn {
+  template <typename Row>
+  constexpr CodeCell operator()(const Row& row) const { return row.*Member; }
+};
+
 // Reading lookup: the value of the LAST entry whose code equals `text` ignoring case (Windows-1252
 // letters, whole texts, no trimming), ok true; without a match the first entry's value, ok false.
 template <std::ranges::forward_range Table, typename Column = EntryCode>
