@@ -4,12 +4,12 @@
 #pragma once
 
 #include <array>
-#include <iterator>
 #include <optional>
 #include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/ConversaoUF.h"
 #include "foundation/Rtl.h"
