@@ -121,11 +121,9 @@ class PageReducer {
 
 bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
 
-bool AllDigits(std::string_view s) { return ZemoUtil::IsAllDigits(s); }
-
 // Non-negative number of 1 or 2 digits.
 bool ReadSmall(std::string_view s, int& value) {
-  if (s.empty() || s.size() > 2 || !AllDigits(s)) return false;
+  if (s.empty() || s.size() > 2 || !ZemoUtil::IsAllDigits(s)) return false;
   value = 0;
   for (const char c : s) value = value * 10 + (c - '0');
   return true;
@@ -152,7 +150,7 @@ bool TryReadDateTime(std::string_view text, TDateTime& value) {
   if (!SplitParts(datePart, '/', 3, 3, parts)) return false;
   int day = 0, month = 0;
   if (!ReadSmall(parts[0], day) || !ReadSmall(parts[1], month)) return false;
-  if (parts[2].size() != 4 || !AllDigits(parts[2])) return false;
+  if (parts[2].size() != 4 || !ZemoUtil::IsAllDigits(parts[2])) return false;
   const int year = (parts[2][0] - '0') * 1000 + (parts[2][1] - '0') * 100 +
                    (parts[2][2] - '0') * 10 + (parts[2][3] - '0');
   TDateTime date = 0;
