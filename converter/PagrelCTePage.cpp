@@ -1,0 +1,307 @@
+#include "converter/PagrelCTePage.h"
+
+#include <limits>
+
+#include "converter/IBGETabela.h"
+#include "foundation/Rtl.h"
+#include "foundation/Util.h"
+
+namespace ZemoPagrelCTe {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The next occurrence of one needle in the page, remembered between calls. The reduction asks
+// for "the next </td after this >" at every cell; on a page whose cells lack their closing tag a
+// fresh search each time would rescan the rest of the page per cell. Since the reduction only
+// ever asks from positions that move forward, an answer stays valid until the position passes
+// it, and the page is scanned once per needle.
+class NextOccurrence {
+ public:
+  NextOccurrence(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
+
+  std::size_t From(std::size_t from) {
+    if (!(searched_ && from >= from_ && (found_ == npos || from <= found_))) {
+      from_ = from;
+      found_ = text_.find(needle_, from);
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view text_, needle_;
+  bool searched_ = false;
+  std::size_t from_ = 0, found_ = npos;
+};
+
+class PageReducer {
+ public:
+  explicit PageReducer(std::string_view page)
+      : page_(page),
+        nextGt_(page, ">"),
+        nextDivEnd_(page, "</div"),
+        nextThEnd_(page, "</th"),
+        nextTdEnd_(page, "</td") {}
+
+  std::string Run() {
+    for (pos_ = page_.find('<'); pos_ != npos; pos_ = page_.find('<', pos_ + 1)) {
+      if (IsTagAt("div class=\"header\"")) OpenSection();
+      if (IsTagAt("th")) HeaderCell();
+      if (IsTagAt("td")) DataCell();
+    }
+    AppendMarker("</", section_);
+    return std::move(result_);
+  }
+
+ private:
+  // "<" + tag followed by a blank or ">" at the current position.
+  bool IsTagAt(std::string_view tag) const {
+    const std::size_t after = pos_ + 1 + tag.size();
+    return after < page_.size() && page_.compare(pos_ + 1, tag.size(), tag) == 0 &&
+           (page_[after] == ' ' || page_[after] == '>');
+  }
+
+  // From after the first ">" at or after the current position to the next closing marker.
+  std::string_view ElementTextAt(NextOccurrence& closing) {
+    const std::size_t gt = nextGt_.From(pos_);
+    if (gt == npos) return {};
+    const std::size_t end = closing.From(gt + 1);
+    if (end == npos) return {};
+    return page_.substr(gt + 1, end - gt - 1);
+  }
+
+  void OpenSection() {
+    if (!section_.empty()) AppendMarker("</", section_);
+    section_ = NormalizeLabel(ElementTextAt(nextDivEnd_));
+    AppendMarker("<", section_);
+  }
+
+  void HeaderCell() {
+    if (!headerRun_) {
+      // A data cell came since the last header cell: this is a new header row.
+      column_ = 0;
+      headerRun_ = true;
+      labels_.clear();
+    }
+    std::string label = NormalizeLabel(ElementTextAt(nextThEnd_));
+    if (!label.empty()) labels_.push_back(std::move(label));
+  }
+
+  void DataCell() {
+    headerRun_ = false;
+    const auto count = static_cast<long long>(labels_.size());
+    // Cells beyond the last label start again at the first one.
+    if (column_ > count - 1) column_ = 0;
+    if (column_ < count) {
+      const std::string& label = labels_[static_cast<std::size_t>(column_)];
+      AppendMarker("<", label);
+      result_.append(ElementTextAt(nextTdEnd_));
+      AppendMarker("</", label);
+    }
+    ++column_;
+  }
+
+  void AppendMarker(std::string_view opening, std::string_view name) {
+    result_.append(opening);
+    result_.append(name);
+    result_.push_back('>');
+  }
+
+  std::string_view page_;
+  NextOccurrence nextGt_, nextDivEnd_, nextThEnd_, nextTdEnd_;
+  std::size_t pos_ = 0;
+  std::string result_;
+  std::string section_;
+  std::vector<std::string> labels_;
+  long long column_ = 0;
+  bool headerRun_ = true;
+};
+
+bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
+
+// Non-negative number of 1 or 2 digits.
+bool ReadSmall(std::string_view s, int& value) {
+  if (s.empty() || s.size() > 2 || !ZemoUtil::IsAllDigits(s)) return false;
+  value = 0;
+  for (const char c : s) value = value * 10 + (c - '0');
+  return true;
+}
+
+// Splits at every `separator`; fails unless there are `minParts` to `maxParts` parts.
+bool SplitParts(std::string_view s, char separator, std::size_t minParts, std::size_t maxParts,
+                std::vector<std::string_view>& parts) {
+  parts.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = s.find(separator, start);
+    parts.push_back(s.substr(start, at == npos ? npos : at - start));
+    if (at == npos) break;
+    start = at + 1;
+  }
+  return parts.size() >= minParts && parts.size() <= maxParts;
+}
+
+bool TryReadDateTime(std::string_view text, TDateTime& value) {
+  const std::size_t blank = text.find(' ');
+  const std::string_view datePart = text.substr(0, blank);
+  std::vector<std::string_view> parts;
+  if (!SplitParts(datePart, '/', 3, 3, parts)) return false;
+  int day = 0, month = 0;
+  if (!ReadSmall(parts[0], day) || !ReadSmall(parts[1], month)) return false;
+  if (parts[2].size() != 4 || !ZemoUtil::IsAllDigits(parts[2])) return false;
+  const int year = (parts[2][0] - '0') * 1000 + (parts[2][1] - '0') * 100 +
+                   (parts[2][2] - '0') * 10 + (parts[2][3] - '0');
+  TDateTime date = 0;
+  if (!rtl::TryEncodeDate(year, month, day, date)) return false;
+
+  int hour = 0, minute = 0, second = 0;
+  if (blank != npos) {
+    // Characters dropped from between the date and the time may leave several blanks.
+    std::string_view timePart = text.substr(blank);
+    while (!timePart.empty() && timePart.front() == ' ') timePart.remove_prefix(1);
+    if (!SplitParts(timePart, ':', 2, 3, parts)) return false;
+    if (!ReadSmall(parts[0], hour) || !ReadSmall(parts[1], minute)) return false;
+    if (parts.size() == 3 && !ReadSmall(parts[2], second)) return false;
+    if (hour > 23 || minute > 59 || second > 59) return false;
+  }
+  value = date + rtl::EncodeTime(hour, minute, second, 0);
+  return true;
+}
+
+}  // namespace
+
+std::string ReducePage(std::string_view page) { return PageReducer(page).Run(); }
+
+std::string RemoveAccentsForLabel(std::string_view text) {
+  // One accent table for the place lookups and the labels, so the two never drift apart.
+  return IBGETabela::RemoveAccents(text);
+}
+
+std::string NormalizeLabel(std::string_view text) {
+  std::string result;
+  for (const char c : RemoveAccentsForLabel(text))
+    if (ZemoUtil::IsAsciiLetterOrDigit(c)) result.push_back(c);
+  return result;
+}
+
+std::string TagValue(std::string_view tag, std::string_view text) {
+  const std::string opening = "<" + std::string(tag) + ">";
+  const std::string closing = "</" + std::string(tag) + ">";
+  return TextBetween(text, opening, closing, 1);
+}
+
+std::string FirstTagValue(std::initializer_list<std::string_view> tags, std::string_view text) {
+  for (const std::string_view tag : tags) {
+    std::string value = TagValue(tag, text);
+    if (!rtl::Trim(value).empty()) return value;
+  }
+  return {};
+}
+
+TStringArray AllTagValues(std::string_view tag, std::string_view text) {
+  TStringList list;
+  CollectTagValues(text, "<" + std::string(tag) + ">", "</" + std::string(tag) + ">", list);
+  TStringArray values;
+  values.reserve(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) values.push_back(std::move(list[i]));
+  return values;
+}
+
+void CollectTagValues(std::string_view text, std::string_view opening, std::string_view closing,
+                      TStringList& list) {
+  if (opening.empty()) return;
+  // Positions instead of a copy of the rest of the text after each value, so that a block of
+  // thousands of values is read in one pass.
+  NextOccurrence nextClosing(text, closing);
+  for (std::size_t open = text.find(opening); open != npos;
+       open = text.find(opening, open + opening.size())) {
+    const std::size_t from = open + opening.size();
+    const std::size_t end = closing.empty() ? npos : nextClosing.From(from);
+    list.Add(end == npos ? std::string() : std::string(text.substr(from, end - from)));
+  }
+}
+
+std::string TextBetween(std::string_view text, std::string_view opening, std::string_view closing,
+                        std::size_t start) {
+  if (opening.empty() || closing.empty()) return {};
+  const std::size_t open = text.find(opening, start > 0 ? start - 1 : 0);
+  if (open == npos) return {};
+  const std::size_t from = open + opening.size();
+  const std::size_t end = text.find(closing, from);
+  if (end == npos) return {};
+  return std::string(text.substr(from, end - from));
+}
+
+std::string TextAfter(std::string_view text, std::string_view marker) {
+  const std::size_t at = marker.empty() ? npos : text.find(marker);
+  return std::string(at == npos ? text : text.substr(at + marker.size()));
+}
+
+std::string PartBeforeDash(std::string_view text, bool emptyWhenNoDash) {
+  const std::size_t dash = text.find('-');
+  if (dash == npos) return emptyWhenNoDash ? std::string() : std::string(text);
+  return rtl::Trim(text.substr(0, dash));
+}
+
+std::string PartAfterDash(std::string_view text, bool emptyWhenNoDash) {
+  const std::size_t dash = text.find('-');
+  if (dash == npos) return emptyWhenNoDash ? std::string() : std::string(text);
+  return rtl::Trim(text.substr(dash + 1));
+}
+
+std::string KeepChars(std::string_view text, std::string_view set) {
+  std::string result;
+  for (const char c : text)
+    if (Contains(set, c)) result.push_back(c);
+  return result;
+}
+
+std::string PageDigits(std::string_view text) { return KeepChars(text, "0123456789"); }
+
+std::int32_t ParseInteger(std::string_view text) {
+  const std::string kept = KeepChars(text, "0123456789-");
+  if (kept.empty()) return 0;
+  return rtl::StrToInt(kept);
+}
+
+Currency ParseDecimal(std::string_view text) {
+  const std::string kept = KeepChars(text, "0123456789,");
+  const std::size_t comma = kept.find(',');
+  if (kept.empty() || kept == "," || (comma != npos && kept.find(',', comma + 1) != npos))
+    return Currency();
+  const std::string_view whole = std::string_view(kept).substr(0, comma);
+  const std::string_view fraction =
+      comma == npos ? std::string_view() : std::string_view(kept).substr(comma + 1);
+
+  // Read exactly, so that a value never picks up the error of a binary fraction on its way to
+  // ten-thousandths; a value beyond the Currency range cannot be read.
+  constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max() / Currency::kScale - 1;
+  std::int64_t units = 0;
+  for (const char c : whole) {
+    units = units * 10 + (c - '0');
+    if (units > kMaxUnits) return Currency();
+  }
+  std::int64_t raw = units * Currency::kScale;
+  std::int64_t scale = Currency::kScale;
+  for (std::size_t i = 0; i < fraction.size() && i < 4; ++i) {
+    scale /= 10;
+    raw += (fraction[i] - '0') * scale;
+  }
+  if (fraction.size() > 4) {
+    const char fifth = fraction[4];
+    const bool moreAfter = fraction.find_first_not_of('0', 5) != npos;
+    if (fifth > '5' || (fifth == '5' && (moreAfter || raw % 2 != 0))) ++raw;
+  }
+  return Currency::FromRaw(raw);
+}
+
+TDateTime ParseDateTime(std::string_view text) {
+  const std::string kept = rtl::Trim(KeepChars(text, "0123456789:/ "));
+  if (kept.empty()) return 0;
+  TDateTime value = 0;
+  return TryReadDateTime(kept, value) ? value : 0;
+}
+
+}  // namespace ZemoPagrelCTe
