@@ -63,6 +63,16 @@ TEST(GeradorTest, GroupsWithoutAndWithIndentation) {
   EXPECT_EQ(indented.Opcoes.IndentLevel, 0);
 }
 
+TEST(GeradorTest, NegativeLevelGivesNoBlanks) {
+  TGerador g;
+  g.Opcoes.IdentarXML = true;
+  g.Opcoes.TamanhoIdentacao = -2;
+  g.WriteGroup("/a");
+  g.WriteField(fkString, "X01", "b", 0, 5, 1, "v");
+  EXPECT_EQ(g.Opcoes.IndentLevel, -1);
+  EXPECT_EQ(g.ArquivoFormatoXML, "</a>\r\n<b>v</b>\r\n");
+}
+
 TEST(GeradorTest, SelfClosingGroupComesBackThroughOutdentTags) {
   TGerador g;
   g.Opcoes.IdentarXML = true;
