@@ -38,6 +38,9 @@ const long long kEpochOffset = DaysFromCivil(1899, 12, 30);  // TDateTime 0 in d
 // Splits into whole days and milliseconds of the day; negative values keep the time as the
 // absolute fraction, as TDateTime has always done (-1.25 is 1899-12-29 06:00).
 void Split(TDateTime value, long long& days, long long& ms) {
+  // Beyond year 9999 (or NaN) there is no date to decode; such values read as the zero date
+  // rather than overflow the integer conversions below.
+  if (!(std::fabs(value) < 2958466.0)) value = 0;
   double whole = std::trunc(value);
   long long total = std::llround(std::fabs(value - whole) * kMsPerDay);
   days = static_cast<long long>(whole);

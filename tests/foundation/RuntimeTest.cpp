@@ -2,6 +2,7 @@
 // collections, line lists and number parsing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "foundation/Collection.h"
@@ -112,6 +113,10 @@ TEST(DateTimeTest, EncodeDecodeTable) {
   const rtl::DateParts before = rtl::DecodeDate(-1.25);
   EXPECT_EQ(before.day, 29);
   EXPECT_EQ(rtl::DecodeTime(-1.25).hour, 6);
+  // Values no calendar can hold decode as the zero date instead of overflowing.
+  for (const double huge : {1e300, -1e300, std::nan("")}) {
+    EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn", huge), "1899-12-30 00:00");
+  }
 }
 
 TEST(DateTimeTest, ScopedClockReplacesAndRestores) {
