@@ -5,18 +5,16 @@
 // and review the difference before committing it.
 #include <gtest/gtest.h>
 
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Files.h"
 #include "foundation/Text1252.h"
 #include "nfe/NFeW.h"
 #include "tests/nfe/NFeWTestSupport.h"
+#include "tests/support/SchemaValidation.h"
 
 using namespace kivNFe;
 using kivNFeW::TNFeW;
@@ -29,7 +27,7 @@ struct GoldenRow {
   const char* file;     // under tests/data/nfe/
   double version;
   std::function<void(TNFe&)> change;
-  const char* schema;   // under schemas/
+  const char* schema;   // relative to the official schema folder
 };
 
 void Sign(TNFe& nfe) {
@@ -113,36 +111,12 @@ TEST(NFeWGoldenTest, TxtDocumentsAreWrittenExactly) {
   }
 }
 
-void CollectError(void* context, xmlErrorPtr error) {
-  if (error != nullptr && error->message != nullptr) *static_cast<std::string*>(context) += error->message;
-}
-
-// Empty when the document is valid, else libxml2's messages.
-std::string SchemaErrors(const std::string& xml, const std::string& schemaFile) {
-  std::string errors;
-  std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> parser(
-      xmlSchemaNewParserCtxt(schemaFile.c_str()), xmlSchemaFreeParserCtxt);
-  if (!parser) return "cannot read " + schemaFile;
-  xmlSchemaSetParserStructuredErrors(parser.get(), CollectError, &errors);
-  std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(parser.get()), xmlSchemaFree);
-  if (!schema) return "schema does not compile: " + errors;
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.xml", nullptr, XML_PARSE_NONET),
-      xmlFreeDoc);
-  if (!doc) return "not well-formed";
-  std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> validator(
-      xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
-  xmlSchemaSetValidStructuredErrors(validator.get(), CollectError, &errors);
-  if (xmlSchemaValidateDoc(validator.get(), doc.get()) != 0 && errors.empty()) errors = "invalid";
-  return errors;
-}
-
 TEST(NFeWGoldenTest, DocumentsAreValidAgainstTheOfficialSchemas) {
   GTEST_SKIP() << "the item, tax, total and transport groups are not written yet, and the schemas "
                   "require them; enable once those writers exist";
   for (const GoldenRow& row : kRows) {
     SCOPED_TRACE(row.file);
-    EXPECT_EQ(SchemaErrors(Write(row), std::string(ZEMO_SCHEMAS) + "/" + row.schema), "");
+    EXPECT_EQ(zemotest::SchemaErrors(Write(row), row.schema), std::vector<std::string>());
   }
 }
 
