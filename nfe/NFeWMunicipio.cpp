@@ -2,10 +2,7 @@
 // address abroad, and optionally the name from the state's municipality list file.
 #include <string>
 
-#include "foundation/AccessKey.h"
-#include "foundation/Files.h"
-#include "foundation/Rtl.h"
-#include "foundation/StringList.h"
+#include "cte/CTeWMunicipios.h"
 #include "nfe/NFeW.h"
 
 namespace kivNFeW {
@@ -27,20 +24,10 @@ TEnderecoAjustado TNFeW::AdjustAddressForCountry(int cMun, std::string_view xMun
 }
 
 std::string TNFeW::LookupMunicipalityName(std::string_view xMun, std::string_view uf, int cMun) const {
-  if (!Opcoes.NormatizarMunicipios || cMun == kivNFe::ForeignMunicipalityCode) return std::string(xMun);
-  // The folder is used as given: the option names the file's prefix, delimiter included.
-  const std::string fileName = Opcoes.PathArquivoMunicipios + "MunIBGE-UF" +
-                               rtl::IntToStr(kivAuxiliar::UFAbbreviationToCode(uf)) + ".txt";
-  if (!rtl::FileExists(fileName)) return std::string(xMun);
-  TStringList lines;
-  lines.LoadFromFile(fileName);
-  const std::string code = rtl::IntToStr(cMun);
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (lines[i].find(code) == std::string::npos) continue;
-    const std::string name = rtl::Trim(rtl::StringReplace(lines[i], code, "", false));
-    if (!name.empty()) return name;
-  }
-  return std::string(xMun);
+  std::string name;
+  if (Opcoes.NormatizarMunicipios && cMun != kivNFe::ForeignMunicipalityCode)
+    name = morvCTeW::MunicipalityNameFromListFile(Opcoes.PathArquivoMunicipios, uf, cMun);
+  return name.empty() ? std::string(xMun) : name;
 }
 
 }  // namespace kivNFeW
