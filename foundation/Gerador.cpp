@@ -82,8 +82,9 @@ void TGerador::AppendIndented(std::string_view element) {
     ArquivoFormatoXML += element;
     return;
   }
-  const int blanks = Opcoes.TamanhoIdentacao * Opcoes.IndentLevel;
-  if (blanks > 0) ArquivoFormatoXML.append(static_cast<std::size_t>(blanks), ' ');
+  // A negative level (unbalanced groups) or width gives no blanks.
+  if (Opcoes.IndentLevel > 0 && Opcoes.TamanhoIdentacao > 0)
+    ArquivoFormatoXML.append(static_cast<std::size_t>(Opcoes.TamanhoIdentacao) * static_cast<std::size_t>(Opcoes.IndentLevel), ' ');
   ArquivoFormatoXML += element;
   ArquivoFormatoXML += "\r\n";
 }

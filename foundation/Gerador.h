@@ -63,6 +63,13 @@ class TGerador {
   // 0 optional); an optional empty value leaves no trace. The value is prepared for XML here.
   void WriteField(FieldKind kind, std::string_view id, std::string_view tag, int minimum, int maximum,
                   int occurrence, const TFieldValue& value, std::string_view description = "");
+  // The CPF (11 digits) or CNPJ (14 digits) element of a Brazilian party (country 1058), with a
+  // check-digit alert; any other digit count writes nothing and alerts "<cnpjId>-<cpfId>". A
+  // foreign party gets an empty CNPJ element.
+  void WriteCnpjCpfField(std::string_view cnpjId, std::string_view cpfId, std::string_view number, int countryCode);
+  // The CNPJ element of a Brazilian party, its digits checked (an empty number fails the check
+  // too); a foreign party gets an empty CNPJ element.
+  void WriteCnpjField(std::string_view id, std::string_view number, int countryCode, bool mandatory);
   // Appends one alert formatted with Opcoes.FormatoAlerta; nothing when the message is blank.
   void AddAlert(std::string_view id, std::string_view tag, std::string_view description, std::string_view message);
   // Appends ready XML unchanged (a signature element, a whole document).

@@ -1,6 +1,7 @@
 // Writing one field: the value formatted by its kind, checked, prepared and appended.
 #include <string>
 
+#include "foundation/DocumentChecks.h"
 #include "foundation/Gerador.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
@@ -13,6 +14,7 @@ constexpr std::string_view kNoValue = "Nenhum valor informado";
 constexpr std::string_view kTooShort = "Tamanho menor que o mínimo permitido";
 constexpr std::string_view kTooLong = "Tamanho maior que o máximo permitido";
 constexpr std::string_view kInvalid = "Conteúdo inválido";
+constexpr int kBrazil = 1058;
 constexpr std::string_view kTooManyDecimals = "Numero máximo de casas decimais permitidas ";
 
 // Decimal places of a decimal kind, 0 for the other kinds.
@@ -138,6 +140,34 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
                    kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, f.text, Opcoes.RetirarAcentos) + "</" +
                    fieldTag + ">");
   }
+}
+
+void TGerador::WriteCnpjCpfField(std::string_view cnpjId, std::string_view cpfId, std::string_view number,
+                                 int countryCode) {
+  if (countryCode != kBrazil) {
+    WriteField(fkString, cnpjId, "CNPJ", 0, 0, 1, "");
+    return;
+  }
+  const std::string digits = ZemoUtil::OnlyDigits(rtl::Trim(number));
+  if (digits.size() == 11) {
+    WriteField(fkString, cpfId, "CPF", 11, 11, 1, digits);
+    if (!kivAuxiliar::ValidateCpf(digits)) AddAlert(cpfId, "CPF", "CPF", kInvalid);
+  } else if (digits.size() == 14) {
+    WriteField(fkString, cnpjId, "CNPJ", 14, 14, 1, digits);
+    if (!kivAuxiliar::ValidateCnpj(digits)) AddAlert(cnpjId, "CNPJ", "CNPJ", kInvalid);
+  } else {
+    AddAlert(std::string(cnpjId) + "-" + std::string(cpfId), "CNPJ-CPF", "CNPJ/CPF", kNoValue);
+  }
+}
+
+void TGerador::WriteCnpjField(std::string_view id, std::string_view number, int countryCode, bool mandatory) {
+  if (countryCode != kBrazil) {
+    WriteField(fkString, id, "CNPJ", 0, 0, 1, "");
+    return;
+  }
+  const std::string digits = ZemoUtil::OnlyDigits(rtl::Trim(number));
+  WriteField(fkDigits, id, "CNPJ", 14, 14, mandatory ? 1 : 0, digits, "CNPJ(MF)");
+  if (!kivAuxiliar::ValidateCnpj(digits)) AddAlert(id, "CNPJ", "CNPJ(MF)", kInvalid);
 }
 
 }  // namespace kivGerador

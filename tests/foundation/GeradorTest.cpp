@@ -63,6 +63,16 @@ TEST(GeradorTest, GroupsWithoutAndWithIndentation) {
   EXPECT_EQ(indented.Opcoes.IndentLevel, 0);
 }
 
+TEST(GeradorTest, NegativeLevelGivesNoBlanks) {
+  TGerador g;
+  g.Opcoes.IdentarXML = true;
+  g.Opcoes.TamanhoIdentacao = -2;
+  g.WriteGroup("/a");
+  g.WriteField(fkString, "X01", "b", 0, 5, 1, "v");
+  EXPECT_EQ(g.Opcoes.IndentLevel, -1);
+  EXPECT_EQ(g.ArquivoFormatoXML, "</a>\r\n<b>v</b>\r\n");
+}
+
 TEST(GeradorTest, SelfClosingGroupComesBackThroughOutdentTags) {
   TGerador g;
   g.Opcoes.IdentarXML = true;
@@ -267,6 +277,44 @@ TEST(GeradorTest, WriteFieldTable) {
     TGerador g;
     if (r.options) r.options(g.Opcoes);
     g.WriteField(r.kind, " X01 ", " t ", r.minimum, r.maximum, r.occurrence, r.value, "d");
+    EXPECT_EQ(g.ArquivoFormatoXML, r.xml) << r.name;
+    EXPECT_EQ(Alerts(g), r.alerts) << r.name;
+  }
+}
+
+TEST(GeradorTest, PartyNumberWritersTable) {
+  struct Row {
+    const char* name;
+    void (*write)(TGerador&);
+    std::string xml;
+    std::vector<std::string> alerts;
+  } rows[] = {
+      {"CPF with points and hyphen", [](TGerador& g) { g.WriteCnpjCpfField("C02", "C02a", "529.982.247-25", 1058); },
+       "<CPF>52998224725</CPF>", {}},
+      {"CPF check digits", [](TGerador& g) { g.WriteCnpjCpfField("C02", "C02a", "529.982.247-26", 1058); },
+       "<CPF>52998224726</CPF>", {"TAG: ID:C02a/CPF(CPF) - Conteúdo inválido."}},
+      {"CNPJ", [](TGerador& g) { g.WriteCnpjCpfField("C02", "C02a", " 11.222.333/0001-81 ", 1058); },
+       "<CNPJ>11222333000181</CNPJ>", {}},
+      {"CNPJ check digits", [](TGerador& g) { g.WriteCnpjCpfField("C02", "C02a", "11222333000182", 1058); },
+       "<CNPJ>11222333000182</CNPJ>", {"TAG: ID:C02/CNPJ(CNPJ) - Conteúdo inválido."}},
+      {"13 digits", [](TGerador& g) { g.WriteCnpjCpfField("C02", "C02a", "1122233300018", 1058); }, "",
+       {"TAG: ID:C02-C02a/CNPJ-CPF(CNPJ/CPF) - Nenhum valor informado."}},
+      {"no number", [](TGerador& g) { g.WriteCnpjCpfField("E02", "E03", "", 1058); }, "",
+       {"TAG: ID:E02-E03/CNPJ-CPF(CNPJ/CPF) - Nenhum valor informado."}},
+      {"foreign party", [](TGerador& g) { g.WriteCnpjCpfField("C02", "C02a", "123", 0); }, "<CNPJ/>", {}},
+      {"CNPJ field", [](TGerador& g) { g.WriteCnpjField("#11", "11.222.333/0001-81", 1058, true); },
+       "<CNPJ>11222333000181</CNPJ>", {}},
+      {"CNPJ field empty mandatory", [](TGerador& g) { g.WriteCnpjField("#11", "", 1058, true); }, "<CNPJ/>",
+       {"TAG: ID:#11/CNPJ(CNPJ(MF)) - Nenhum valor informado.", "TAG: ID:#11/CNPJ(CNPJ(MF)) - Conteúdo inválido."}},
+      {"CNPJ field empty optional", [](TGerador& g) { g.WriteCnpjField("#11", "", 1058, false); }, "",
+       {"TAG: ID:#11/CNPJ(CNPJ(MF)) - Conteúdo inválido."}},
+      {"CNPJ field check digits", [](TGerador& g) { g.WriteCnpjField("#11", "11222333000182", 1058, true); },
+       "<CNPJ>11222333000182</CNPJ>", {"TAG: ID:#11/CNPJ(CNPJ(MF)) - Conteúdo inválido."}},
+      {"CNPJ field foreign", [](TGerador& g) { g.WriteCnpjField("#11", "x", 32, true); }, "<CNPJ/>", {}},
+  };
+  for (const Row& r : rows) {
+    TGerador g;
+    r.write(g);
     EXPECT_EQ(g.ArquivoFormatoXML, r.xml) << r.name;
     EXPECT_EQ(Alerts(g), r.alerts) << r.name;
   }
