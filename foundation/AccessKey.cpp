@@ -73,6 +73,30 @@ int KeyPart(std::string_view key, long long position, long long width) {
   return rtl::StrToInt(part);
 }
 
+// Each schema set dates its items (the document, its events and replies) with their own layout
+// versions; a row covers a run of item numbers.
+struct SchemaItems {
+  kivConversao::TkivSchema schema;
+  int firstItem;
+  int lastItem;
+  std::string_view version;
+};
+
+using enum kivConversao::TkivSchema;
+constexpr SchemaItems kSchemaVersions[] = {
+    {TsPL005c, 0, 1, "1.01"},     {TsPL005c, 3, 3, "1.01"},     {TsPL005c, 11, 11, "1.01"},
+    {TsPL005c, 13, 13, "1.01"},   {TsPL005c, 35, 36, "1.01"},   {TsPL005c, 2, 2, "1.07"},
+    {TsPL005c, 5, 7, "1.07"},     {TsPL005c, 10, 10, "1.07"},   {TsPL005c, 12, 12, "1.07"},
+    {TsPL005c, 15, 16, "1.07"},   {TsPL005c, 18, 18, "1.07"},   {TsPL005c, 20, 20, "1.07"},
+    {TsPL005c, 4, 4, "1.10"},     {TsPL005c, 8, 9, "1.10"},     {TsPL005c, 14, 14, "1.10"},
+    {TsPL005c, 17, 17, "1.10"},   {TsPL005c, 19, 19, "1.10"},   {TsPL005c, 38, 38, "2.00"},
+    {TsPL006, 2, 4, "2.00"},      {TsPL006, 6, 15, "2.00"},     {TsPL006, 17, 20, "2.00"},
+    {TsPL006, 35, 36, "2.00"},    {TsPL006, 38, 38, "2.00"},    {TsPL006, 41, 41, "2.00"},
+    {TsPL006, 43, 44, "2.00"},    {TsPL006, 5, 5, "2.01"},      {TsPL006, 16, 16, "2.01"},
+    {TsPL_CTe_103, 21, 34, "1.03"}, {TsPL_CTe_103, 37, 37, "1.03"},
+    {TsPL_CTe_104, 21, 34, "1.04"}, {TsPL_CTe_104, 37, 37, "1.04"},
+};
+
 }  // namespace
 
 std::string UFCodeToAbbreviation(int code) {
@@ -190,6 +214,12 @@ int NumericCodeFromKey(std::string_view key, double version) {
 int CheckDigitFromKey(std::string_view key) {
   if (key.empty()) rtl::RaiseInvalidInteger("");
   return DigitOf(key.back());
+}
+
+std::string SchemaVersionFor(kivConversao::TkivSchema schema, int item) {
+  for (const SchemaItems& row : kSchemaVersions)
+    if (row.schema == schema && item >= row.firstItem && item <= row.lastItem) return std::string(row.version);
+  return "0.00";
 }
 
 }  // namespace kivAuxiliar

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
 
 namespace kivAuxiliar {
@@ -42,5 +43,7 @@ bool ValidateYearMonth(std::string_view yearMonth);
 int NumericCodeFromKey(std::string_view key, double version);
 // The key's last character as an integer.
 int CheckDigitFromKey(std::string_view key);
+// The layout version of an item (0-44) of a schema set; "0.00" for a pair the set lacks.
+std::string SchemaVersionFor(kivConversao::TkivSchema schema, int item);
 
 }  // namespace kivAuxiliar

@@ -9,6 +9,7 @@
 #include "foundation/Exceptions.h"
 
 using namespace kivAuxiliar;
+using namespace kivConversao;
 
 namespace {
 
@@ -37,9 +38,9 @@ TEST(AccessKeyTest, StateCodesBothWays) {
     EXPECT_EQ(UFAbbreviationToCode(row.abbreviation), row.code) << row.abbreviation;
     EXPECT_EQ(IsValidUFAbbreviation(row.abbreviation), row.valid) << row.abbreviation;
   }
-  for (std::size_t i = 0; i < kivConversao::UFAbbreviations.size(); ++i) {
-    EXPECT_EQ(UFCodeToAbbreviation(kivConversao::UFNumericCodes[i]), kivConversao::UFAbbreviations[i]);
-    EXPECT_EQ(UFAbbreviationToCode(kivConversao::UFAbbreviations[i]), kivConversao::UFNumericCodes[i]);
+  for (std::size_t i = 0; i < UFAbbreviations.size(); ++i) {
+    EXPECT_EQ(UFCodeToAbbreviation(UFNumericCodes[i]), UFAbbreviations[i]);
+    EXPECT_EQ(UFAbbreviationToCode(UFAbbreviations[i]), UFNumericCodes[i]);
   }
 }
 
@@ -207,6 +208,28 @@ TEST(AccessKeyTest, DeriveNumericCode) {
     int code;
   } rows[] = {{0, 0}, {1, 17204277}, {5, 21450648}, {123, 81837610}, {999999999, 10622481}};
   for (const auto& row : rows) EXPECT_EQ(DeriveNumericCode(row.number), row.code) << row.number;
+}
+
+TEST(AccessKeyTest, SchemaVersionFor) {
+  const struct {
+    TkivSchema schema;
+    int item;
+    const char* version;
+  } rows[] = {
+      {TsPL006, 8, "2.00"},       {TsPL005c, 8, "1.10"},      {TsPL_MDFe_100, 8, "0.00"},
+      {TsPL_MDFe_100, 0, "0.00"}, {TsPL_MDFe_100, 44, "0.00"}, {TsPL005c, 0, "1.01"},
+      {TsPL005c, 1, "1.01"},      {TsPL005c, 36, "1.01"},     {TsPL005c, 2, "1.07"},
+      {TsPL005c, 7, "1.07"},      {TsPL005c, 20, "1.07"},     {TsPL005c, 4, "1.10"},
+      {TsPL005c, 19, "1.10"},     {TsPL005c, 38, "2.00"},     {TsPL005c, 21, "0.00"},
+      {TsPL005c, 37, "0.00"},     {TsPL006, 2, "2.00"},       {TsPL006, 5, "2.01"},
+      {TsPL006, 16, "2.01"},      {TsPL006, 44, "2.00"},      {TsPL006, 0, "0.00"},
+      {TsPL006, 1, "0.00"},       {TsPL006, 42, "0.00"},      {TsPL006, 37, "0.00"},
+      {TsPL_CTe_103, 21, "1.03"}, {TsPL_CTe_103, 34, "1.03"}, {TsPL_CTe_103, 37, "1.03"},
+      {TsPL_CTe_103, 8, "0.00"},  {TsPL_CTe_104, 21, "1.04"}, {TsPL_CTe_104, 37, "1.04"},
+      {TsPL_CTe_104, 35, "0.00"}, {TsPL006, -1, "0.00"},      {TsPL006, 45, "0.00"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(SchemaVersionFor(row.schema, row.item), row.version) << row.schema << " item " << row.item;
 }
 
 }  // namespace
