@@ -3,6 +3,7 @@
 #include "foundation/AccessKey.h"
 #include "foundation/DocumentChecks.h"
 #include "foundation/Rtl.h"
+#include "foundation/StateRegistration.h"
 #include "foundation/Util.h"
 #include "foundation/XmlText.h"
 
@@ -13,6 +14,8 @@ namespace {
 // Openings that carry attributes cannot be taken off the tag path by their plain closing tags,
 // so they never enter it; cteProc is left in on purpose, it stands first in every alert path.
 constexpr std::string_view kExcludedFromPath = "|?xml version|CTe xmlns|infCte versao|ObsCont|ObsFisco|";
+
+constexpr int kBrazil = 1058;
 
 constexpr std::string_view kHomologationName = "CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
@@ -86,7 +89,7 @@ void TCTeW::WriteInfCTe() {
 }
 
 void TCTeW::WriteSignature() {
-  const kivSignature::TSignature& signature = CTe.signature;
+  kivSignature::TSignature& signature = CTe.signature;
   const bool digest = !signature.DigestValue.empty();
   const bool value = !signature.SignatureValue.empty();
   const bool certificate = !signature.X509Certificate.empty();
@@ -98,8 +101,11 @@ void TCTeW::WriteSignature() {
     case kivConversao::taSomenteParaNaoAssinada: write = !digest && !value && !certificate; break;
   }
   if (!write) return;
-  CTe.signature.URI = ZemoUtil::OnlyDigits(CTe.infCTe.ID);
-  // The element itself is written by the signature model, which is not built yet.
+  signature.URI = ZemoUtil::OnlyDigits(CTe.infCTe.ID);
+  signature.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
+  // Its alerts stay in its own generator: a signature is checked by the signing layer, not here.
+  signature.GenerateXmlCTe();
+  Gerador.AppendText(signature.Gerador.ArquivoFormatoXML);
 }
 
 std::string TCTeW::ProtocolText() const {
@@ -123,6 +129,14 @@ bool TCTeW::IsForeignCountry(int countryCode) { return countryCode > 0 && countr
 
 std::string TCTeW::AddressNumber(std::string_view number) const {
   return ZemoUtil::AdjustAddressNumber(Opcoes.AjustarTagNro, number);
+}
+
+void TCTeW::WritePartyCnpjCpf(std::string_view cnpjId, std::string_view cpfId, std::string_view number,
+                              int countryCode) {
+  if (IsForeignCountry(countryCode))
+    Gerador.WriteField(kivGerador::fkString, cnpjId, "CNPJ", 0, 14, 1, "00000000000000", "erro");
+  else
+    Gerador.WriteCnpjCpfField(cnpjId, cpfId, number, kBrazil);
 }
 
 std::string TCTeW::StateRegistrationText(std::string_view ie) {
@@ -152,6 +166,11 @@ void TCTeW::CheckAccessKey(std::string_view value, std::string_view id, std::str
   const std::string digits = ZemoUtil::OnlyDigits(value);
   if (!digits.empty() && !kivAuxiliar::ValidateAccessKey("NFe" + digits))
     Gerador.AddAlert(id, tag, description, InvalidContent);
+}
+
+void TCTeW::CheckStateRegistration(std::string_view ie, std::string_view uf, std::string_view id) {
+  if (Opcoes.ValidarInscricoes && !kivAuxiliar::ValidateStateRegistration(ie, uf, true))
+    Gerador.AddAlert(id, "IE", "Inscrição Estadual", InvalidContent);
 }
 
 void TCTeW::CheckSuframa(std::string_view value, std::string_view id, std::string_view tag,

@@ -142,6 +142,10 @@ class TCTeW {
   static bool IsForeignCountry(int countryCode);
   // The address number trimmed, zero-filled to three digits by AjustarTagNro.
   std::string AddressNumber(std::string_view number) const;
+  // The CNPJ or CPF of a party other than the issuer; a foreign party gets the fixed fourteen
+  // zeros in its CNPJ element.
+  void WritePartyCnpjCpf(std::string_view cnpjId, std::string_view cpfId, std::string_view number,
+                         int countryCode);
   // The IE written: "ISENTO" as given when it is that once trimmed, else its digits.
   static std::string StateRegistrationText(std::string_view ie);
   // The name of a sender, shipper, receiver or recipient: the fixed homologation text in the
@@ -154,6 +158,9 @@ class TCTeW {
   // Checks the digits of the value as a key; an empty value passes.
   void CheckAccessKey(std::string_view value, std::string_view id, std::string_view tag,
                       std::string_view description);
+  // With ValidarInscricoes only: the IE against the party's state (check digits only), alert on
+  // the tag "IE". For "AP" an IE that is not a number raises EConvertError.
+  void CheckStateRegistration(std::string_view ie, std::string_view uf, std::string_view id);
   // With ValidarInscricoes and a non-empty value only.
   void CheckSuframa(std::string_view value, std::string_view id, std::string_view tag,
                     std::string_view description);
