@@ -28,13 +28,9 @@ void TCTeW::WriteInfCTeNorm() {
   WriteSeg();
   const int modal = rtl::StrToIntDef(TransportModeToCode(CTe.Ide.modal), 0);
   if (modal >= 1 && modal <= 5) {
-    const std::string opening = "infModal versaoModal=\"" + std::string(CTeLayoutVersion) + "\"";
-    Gerador.WriteGroup(opening, "#312");
+    Gerador.WriteGroup("infModal versaoModal=\"" + std::string(CTeLayoutVersion) + "\"", "#312");
     (this->*kModals[modal - 1])();
     Gerador.WriteGroup("/infModal");
-    // The plain closing cannot name an opening that carries an attribute; left in the tag path,
-    // it would stand in the path of every later alert of the document.
-    Gerador.CurrentTagPath = rtl::StringReplace(Gerador.CurrentTagPath, "<" + opening + ">", "", false);
   }
   WritePeri();
   WriteVeicNovos();
