@@ -430,7 +430,7 @@ std::unique_ptr<TCTe> PipelineCTe() {
   icms.pICMS = Currency::Parse("12.00");
   icms.vICMS = Currency::Parse("162.00");
   icms.vCred = Currency::Parse("5.00");
-  cte->duto.vTar = Currency::Parse("0.1235");
+  cte->duto.vTar = 0.123456;  // all six decimals reach the document
   cte->duto.dIni = At(2012, 5, 10);
   cte->duto.dFim = At(2012, 5, 31);
   return cte;
