@@ -112,8 +112,6 @@ TEST(NFeWGoldenTest, TxtDocumentsAreWrittenExactly) {
 }
 
 TEST(NFeWGoldenTest, DocumentsAreValidAgainstTheOfficialSchemas) {
-  GTEST_SKIP() << "the item, tax, total and transport groups are not written yet, and the schemas "
-                  "require them; enable once those writers exist";
   for (const GoldenRow& row : kRows) {
     SCOPED_TRACE(row.file);
     EXPECT_EQ(zemotest::SchemaErrors(Write(row), row.schema), std::vector<std::string>());

@@ -477,9 +477,9 @@ TEST(NFeWTest, HeadGroupsByVersion) {
     writer.GenerateXml();
     const std::string& xml = writer.Gerador.ArquivoFormatoXML;
     if (std::string(row.tag) == "infNFe") {
-      // What follows dest: the places and persons of the row, and nothing else yet.
+      // Between dest and the first item: the places and persons of the row, nothing else.
       const std::size_t from = xml.find("</dest>") + 7;
-      EXPECT_EQ(xml.substr(from, xml.find("</infNFe>") - from), row.expected);
+      EXPECT_EQ(xml.substr(from, xml.find("<det ", from) - from), row.expected);
     } else {
       // "group/tag" looks for the tag inside the group only.
       const std::string tag = row.tag;
