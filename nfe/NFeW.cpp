@@ -37,7 +37,9 @@ bool BuildOlderNFeAccessKey(std::string& key, const kivNFe::TNFe& nfe) {
 std::string EscapeXmlText(std::string_view text) { return ZemoUtil::ConvertXmlEntities(text, false, false); }
 
 TNFeW::TNFeW(kivNFe::TNFe& nfe) : NFe(nfe) {
-  Gerador.PathExcludedTags = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
+  // forDia is opened with its day as attribute, so its plain closing could not take it off the
+  // alert path again.
+  Gerador.PathExcludedTags = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|forDia dia|";
 }
 
 bool TNFeW::GenerateXml() {
