@@ -193,7 +193,9 @@ void ReadNFeRecipient(std::string_view part, TNFe& nfe) {
   address.UF = r.L("|&|UF");
   address.cPais = IntegerOr(r.L("País", 4), 1058);
   address.xPais = Chars(r.L("País"), 8, 67);
-  dest.IE = ZemoUtil::KeepOnlyLettersAndDigits(r.F({"|Inscrição Estadual", "Inscrição estadual"}));
+  // Only an entry that starts with the label: the indicator's own text ("... possuir Inscrição
+  // Estadual no Cadastro ...") would otherwise give its tail as the registration.
+  dest.IE = ZemoUtil::KeepOnlyLettersAndDigits(r.L("|Inscrição Estadual"));
   bool ok = false;
   const int indicator = IntegerOr(ZemoUtil::KeepOnlyDigits(r.L("Indicador IE", 3)), 1);
   const TkivindIEDest value = CodeToRecipientIeIndicator(ok, rtl::IntToStr(indicator));
