@@ -1,2 +1,40 @@
-// Placeholder: filled by the unit that builds it.
+// Text that may stand in an XML element and back, the date-time form of the layouts and the
+// UTC offset of a state at a given moment (namespace kivAuxiliar).
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/DateTime.h"
+
+namespace kivAuxiliar {
+
+// Element text: accents folded and other bytes outside 32..126 blanked (`foldAccents`), control
+// characters blanked in any case, the five XML specials escaped, runs of blanks collapsed
+// (`collapseSpaces`), then trimmed.
+std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool foldAccents);
+// The five named references and "&#x..;" hexadecimal references decoded in one pass; trimmed.
+std::string DecodeXmlEntities(std::string_view text);
+// Hexadecimal text as a 32-bit integer; raises EConvertError "'<text>' is not a valid integer value".
+int HexToInt(std::string_view hex);
+// One byte per pair of hex digits (a single last digit counts as a pair); a bad pair raises as HexToInt.
+std::string HexPairsToText(std::string_view hex);
+// YYYY-MM-DDTHH:MM:SS, no fraction and no offset.
+std::string FormatXmlDateTime(TDateTime value);
+// "-04:00", "-03:00" or "-02:00" for the state at that moment; "90", "91" and "" count as DF;
+// the empty text for an unknown abbreviation.
+std::string UTCOffsetForUF(std::string_view uf, TDateTime value);
+// True when the state kept daylight saving and the moment falls in a summer season of it.
+bool IsDaylightSavingTime(std::string_view uf, TDateTime value);
+// Third Sunday of October.
+TDateTime DaylightSavingStart(int year);
+// Third Sunday of the month.
+TDateTime ThirdSunday(int year, int month);
+// Third Sunday of February, a week later when that Sunday is the Sunday of Carnival.
+TDateTime DaylightSavingEnd(int year);
+// Carnival Tuesday: Easter Sunday minus 47 days.
+TDateTime CarnivalDate(int year);
+// Easter Sunday by Gauss's rule for 1900..2099.
+TDateTime EasterDate(int year);
+
+}  // namespace kivAuxiliar

@@ -1,0 +1,1 @@
+#include "cte/ProcCTe.h"

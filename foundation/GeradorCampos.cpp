@@ -1,0 +1,173 @@
+// Writing one field: the value formatted by its kind, checked, prepared and appended.
+#include <string>
+
+#include "foundation/DocumentChecks.h"
+#include "foundation/Gerador.h"
+#include "foundation/Rtl.h"
+#include "foundation/Util.h"
+#include "foundation/XmlText.h"
+
+namespace kivGerador {
+namespace {
+
+constexpr std::string_view kNoValue = "Nenhum valor informado";
+constexpr std::string_view kTooShort = "Tamanho menor que o mínimo permitido";
+constexpr std::string_view kTooLong = "Tamanho maior que o máximo permitido";
+constexpr std::string_view kInvalid = "Conteúdo inválido";
+constexpr int kBrazil = 1058;
+constexpr std::string_view kTooManyDecimals = "Numero máximo de casas decimais permitidas ";
+
+// Decimal places of a decimal kind, 0 for the other kinds.
+int DecimalPlacesOf(FieldKind kind) {
+  switch (kind) {
+    case fkDecimal2: return 2;
+    case fkDecimal3: return 3;
+    case fkDecimal4: return 4;
+    case fkDecimal6: return 6;
+    case fkDecimal10: return 10;
+    default: return 0;
+  }
+}
+
+bool IsDateTimeKind(FieldKind kind) {
+  switch (kind) {
+    case fkDate: case fkDateTime: case fkTime: case fkDateCompact: case fkTimeCompact: case fkDateDMY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Zeros between the sign and the digits up to `width`; a longer number stays whole, so that
+// the size check can see it.
+std::string ZeroFilled(int value, int width) {
+  std::string digits = std::to_string(value);
+  const bool negative = value < 0;
+  if (negative) digits.erase(0, 1);
+  const int room = width - static_cast<int>(digits.size()) - (negative ? 1 : 0);
+  if (room > 0) digits.insert(0, static_cast<std::size_t>(room), '0');
+  return negative ? "-" + digits : digits;
+}
+
+struct Formatted {
+  std::string text;
+  bool empty = false;
+};
+
+}  // namespace
+
+void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view tag, int minimum, int maximum,
+                          int occurrence, const TFieldValue& value, std::string_view description) {
+  const std::string fieldId = rtl::Trim(id);
+  const std::string fieldTag = rtl::Trim(tag);
+  const int places = DecimalPlacesOf(kind);
+  // A decimal's point does not count against its size.
+  const int effectiveMaximum = places > 0 ? maximum + 1 : maximum;
+
+  Formatted f;
+  switch (kind) {
+    case fkString:
+      f.text = rtl::Trim(value.ToText());
+      f.empty = f.text.empty();
+      break;
+    case fkInteger: {
+      const int number = value.ToInteger();
+      f.text = minimum == maximum ? ZeroFilled(number, maximum) : std::to_string(number);
+      f.empty = number == 0 && occurrence == 0;
+      break;
+    }
+    case fkDate:
+    case fkDateTime:
+    case fkDateCompact:
+    case fkDateDMY:
+    case fkTime:
+    case fkTimeCompact: {
+      const TDateTime moment = value.ToDateTime();
+      rtl::DateParts date;
+      rtl::TimeParts time;
+      rtl::DecodeDateTime(moment, date, time);
+      const bool zeroDate = date.year == 1899 && date.month == 12 && date.day == 30;
+      const bool midnight = time.hour == 0 && time.minute == 0 && time.second == 0;
+      switch (kind) {
+        case fkDate: f.text = rtl::FormatDateTime("yyyy-mm-dd", moment); f.empty = zeroDate; break;
+        case fkDateTime: f.text = kivAuxiliar::FormatXmlDateTime(moment); f.empty = zeroDate; break;
+        case fkDateCompact: f.text = rtl::FormatDateTime("yyyymmdd", moment); f.empty = zeroDate; break;
+        case fkDateDMY: f.text = rtl::FormatDateTime("dd/mm/yyyy", moment); f.empty = zeroDate; break;
+        case fkTime: f.text = rtl::FormatDateTime("hh:nn:ss", moment); f.empty = midnight; break;
+        default: f.text = rtl::FormatDateTime("hhnnss", moment); f.empty = midnight; break;
+      }
+      break;
+    }
+    case fkDigits:
+      f.text = rtl::Trim(value.ToText());
+      // Blanks are no digits: a blank value is an empty one.
+      f.empty = f.text.empty();
+      if (!ZemoUtil::IsAllDigits(f.text)) AddAlert(fieldId, fieldTag, description, kInvalid);
+      break;
+    case fkDecimal2:
+    case fkDecimal3:
+    case fkDecimal4:
+    case fkDecimal6:
+    case fkDecimal10:
+      if (value.HasDecimalsBeyond(places))
+        AddAlert(fieldId, fieldTag, description, std::string(kTooManyDecimals) + std::to_string(places));
+      f.text = Opcoes.SuprimirDecimais && value.IsWhole() ? value.ToWholeText() : value.ToDecimalText(places);
+      f.empty = occurrence == 0 && value.IsZero();
+      break;
+  }
+
+  const auto length = static_cast<int>(f.text.size());
+  std::string message;
+  if (occurrence == 1 && f.empty && minimum > 0) message = kNoValue;
+  if (length < minimum && message.empty() && length > 1) message = kTooShort;
+  if (length > effectiveMaximum) message = kTooLong;
+  if (!message.empty() && message.find(kNoValue) == std::string::npos && !f.empty) {
+    // A double given for a date kind is a date-time, and is shown as one.
+    const bool asDate = IsDateTimeKind(kind) && value.GetType() == TFieldValue::Type::Float;
+    message += " [" + (asDate ? TFieldValue::FromDateTime(value.ToDateTime()) : value).ToText() + "]";
+  }
+  AddAlert(fieldId, fieldTag, description, message);
+
+  if (Opcoes.SomenteValidar) return;
+
+  FillTxtField(fieldTag, f.empty ? std::string() : f.text);
+
+  if (occurrence == 1 && f.empty) {
+    AppendIndented(Opcoes.TagVaziaNoFormatoResumido ? "<" + fieldTag + "/>"
+                                                    : "<" + fieldTag + "></" + fieldTag + ">");
+  } else if (occurrence == 1 || !f.empty) {
+    AppendIndented("<" + fieldTag + ">" +
+                   kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, f.text, Opcoes.RetirarAcentos) + "</" +
+                   fieldTag + ">");
+  }
+}
+
+void TGerador::WriteCnpjCpfField(std::string_view cnpjId, std::string_view cpfId, std::string_view number,
+                                 int countryCode) {
+  if (countryCode != kBrazil) {
+    WriteField(fkString, cnpjId, "CNPJ", 0, 0, 1, "");
+    return;
+  }
+  const std::string digits = ZemoUtil::OnlyDigits(rtl::Trim(number));
+  if (digits.size() == 11) {
+    WriteField(fkString, cpfId, "CPF", 11, 11, 1, digits);
+    if (!kivAuxiliar::ValidateCpf(digits)) AddAlert(cpfId, "CPF", "CPF", kInvalid);
+  } else if (digits.size() == 14) {
+    WriteField(fkString, cnpjId, "CNPJ", 14, 14, 1, digits);
+    if (!kivAuxiliar::ValidateCnpj(digits)) AddAlert(cnpjId, "CNPJ", "CNPJ", kInvalid);
+  } else {
+    AddAlert(std::string(cnpjId) + "-" + std::string(cpfId), "CNPJ-CPF", "CNPJ/CPF", kNoValue);
+  }
+}
+
+void TGerador::WriteCnpjField(std::string_view id, std::string_view number, int countryCode, bool mandatory) {
+  if (countryCode != kBrazil) {
+    WriteField(fkString, id, "CNPJ", 0, 0, 1, "");
+    return;
+  }
+  const std::string digits = ZemoUtil::OnlyDigits(rtl::Trim(number));
+  WriteField(fkDigits, id, "CNPJ", 14, 14, mandatory ? 1 : 0, digits, "CNPJ(MF)");
+  if (!kivAuxiliar::ValidateCnpj(digits)) AddAlert(id, "CNPJ", "CNPJ(MF)", kInvalid);
+}
+
+}  // namespace kivGerador

@@ -1,0 +1,171 @@
+#include "foundation/XmlText.h"
+
+#include <array>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Rtl.h"
+
+namespace kivAuxiliar {
+namespace {
+
+// Accented letters and their plain forms, position by position (Windows-1252 bytes).
+constexpr std::string_view kAccented = "àâêôûãõáéíóúçüîäëïöèìòùÀÂÊÔÛÃÕÁÉÍÓÚÇÜÎÄËÏÖÈÌÒÙ";
+constexpr std::string_view kPlain = "aaeouaoaeioucuiaeioeiouAAEOUAOAEIOUCUIAEIOEIOU";
+static_assert(kAccented.size() == kPlain.size());
+
+struct Escape {
+  char character;
+  std::string_view reference;
+};
+constexpr std::array<Escape, 5> kEscapes = {{
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}}};
+
+// Tab, LF and CR may stand in XML text; every other C0 control makes the document ill-formed.
+bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The summer of 2018-2019 was the country's last one with daylight saving: it was abolished
+// in April 2019, so no later season may shift an offset.
+constexpr int kLastDaylightSavingEndYear = 2019;
+
+constexpr std::array<std::string_view, 6> kWestStates = {"AC", "AM", "RR", "RO", "MT", "MS"};
+constexpr std::array<std::string_view, 21> kEastStates = {
+    "AP", "PA", "MA", "PI", "TO", "GO", "CE", "RN", "PB", "PE", "AL",
+    "SE", "BA", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "DF"};
+constexpr std::array<std::string_view, 11> kDaylightSavingStates = {
+    "MT", "MS", "GO", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "DF"};
+
+template <std::size_t N>
+bool Contains(const std::array<std::string_view, N>& list, std::string_view uf) {
+  for (std::string_view entry : list)
+    if (entry == uf) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool foldAccents) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (foldAccents) {
+      const std::size_t at = kAccented.find(c);
+      if (at != std::string_view::npos) c = kPlain[at];
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 32 || byte > 126) c = ' ';
+    } else if (IsForbiddenControl(static_cast<unsigned char>(c))) {
+      c = ' ';
+    }
+    bool escaped = false;
+    for (const Escape& e : kEscapes) {
+      if (c == e.character) {
+        out += e.reference;
+        escaped = true;
+        break;
+      }
+    }
+    if (escaped) continue;
+    if (collapseSpaces && c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += c;
+  }
+  return rtl::Trim(out);
+}
+
+std::string DecodeXmlEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '&') {
+      if (text.substr(i, 3) == "&#x") {
+        const std::size_t end = text.find(';', i + 3);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        out += HexPairsToText(text.substr(i + 3, stop - i - 3));
+        i = end == std::string_view::npos ? text.size() : end + 1;
+        continue;
+      }
+      bool replaced = false;
+      for (const Escape& e : kEscapes) {
+        if (text.substr(i, e.reference.size()) == e.reference) {
+          out += e.character;
+          i += e.reference.size();
+          replaced = true;
+          break;
+        }
+      }
+      if (replaced) continue;
+    }
+    out += text[i++];
+  }
+  return rtl::Trim(out);
+}
+
+int HexToInt(std::string_view hex) {
+  if (hex.empty() || hex.size() > 8) rtl::RaiseInvalidInteger("$" + std::string(hex));
+  std::uint32_t value = 0;
+  for (char c : hex) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) rtl::RaiseInvalidInteger("$" + std::string(hex));
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return static_cast<int>(value);
+}
+
+std::string HexPairsToText(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    out += static_cast<char>(HexToInt(hex.substr(i, 2)) & 0xFF);
+  return out;
+}
+
+std::string FormatXmlDateTime(TDateTime value) { return rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", value); }
+
+std::string UTCOffsetForUF(std::string_view uf, TDateTime value) {
+  if (uf == "90" || uf == "91" || uf.empty()) uf = "DF";
+  if (Contains(kWestStates, uf)) return IsDaylightSavingTime(uf, value) ? "-03:00" : "-04:00";
+  if (Contains(kEastStates, uf)) return IsDaylightSavingTime(uf, value) ? "-02:00" : "-03:00";
+  return {};
+}
+
+bool IsDaylightSavingTime(std::string_view uf, TDateTime value) {
+  if (!Contains(kDaylightSavingStates, uf)) return false;
+  const rtl::DateParts date = rtl::DecodeDate(value);
+  const int startYear = date.month >= 10 ? date.year : date.year - 1;
+  const int endYear = startYear + 1;
+  if (endYear > kLastDaylightSavingEndYear) return false;
+  return value >= DaylightSavingStart(startYear) && value <= DaylightSavingEnd(endYear);
+}
+
+TDateTime DaylightSavingStart(int year) { return ThirdSunday(year, 10); }
+
+TDateTime ThirdSunday(int year, int month) {
+  TDateTime day = rtl::EncodeDate(year, month, 1);
+  while (rtl::DayOfWeek(day) != 1) day += 1;
+  return day + 14;
+}
+
+TDateTime DaylightSavingEnd(int year) {
+  const TDateTime third = ThirdSunday(year, 2);
+  const TDateTime carnivalSunday = CarnivalDate(year) - 2;
+  return carnivalSunday == third ? third + 7 : third;
+}
+
+TDateTime CarnivalDate(int year) { return EasterDate(year) - 47; }
+
+TDateTime EasterDate(int year) {
+  const int a = year % 19;
+  const int b = year % 4;
+  const int c = year % 7;
+  const int d = (19 * a + 24) % 30;
+  const int e = (2 * b + 4 * c + 6 * d + 5) % 7;
+  if (d + e > 9) return rtl::EncodeDate(year, 4, d + e - 9);
+  return rtl::EncodeDate(year, 3, d + e + 22);
+}
+
+}  // namespace kivAuxiliar

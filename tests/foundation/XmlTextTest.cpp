@@ -1,0 +1,151 @@
+#include "foundation/XmlText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Exceptions.h"
+
+using namespace kivAuxiliar;
+
+namespace {
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return rtl::EncodeDate(y, mo, d) + rtl::EncodeTime(h, mi, s, ms);
+}
+
+TEST(XmlTextTest, PrepareXmlTextTable) {
+  struct Row {
+    bool collapse;
+    std::string text;
+    bool fold;
+    std::string expected;
+  } rows[] = {
+      {true, "  São  Paulo & Cia  ", true, "Sao Paulo &amp; Cia"},
+      {true, "Ação", false, "Ação"},
+      {true, "Ação", true, "Acao"},
+      {true, "Nº 5", true, "N 5"},
+      {true, "a\t \r\nb", true, "a b"},
+      {false, "a  b", true, "a  b"},
+      {true, "<a href=\"x\">'", true, "&lt;a href=&quot;x&quot;&gt;&#39;"},
+      {true, "&amp;", true, "&amp;amp;"},
+      {true, "Espa\xF1" "a ª", true, "Espa a"},
+      {true, "àâêôûãõáéíóúçüîäëïöèìòùÀÂÊÔÛÃÕÁÉÍÓÚÇÜÎÄËÏÖÈÌÒÙ", true,
+       "aaeouaoaeioucuiaeioeiouAAEOUAOAEIOUCUIAEIOEIOU"},
+      // Control characters never reach the XML, whatever the options; tab, LF and CR may.
+      {false, "a\x01\x1F" "b\tc", false, "a  b\tc"},
+      {true, "a\x01\x02" "b", false, "a b"},
+      {false, "\r\n x \x07", false, "x"},
+      {true, "", true, ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(PrepareXmlText(r.collapse, r.text, r.fold), r.expected) << r.text;
+}
+
+TEST(XmlTextTest, DecodeXmlEntitiesTable) {
+  struct Row {
+    std::string text;
+    std::string expected;
+  } rows[] = {
+      {"a &lt;b&gt; &amp;amp;", "a <b> &amp;"},
+      {"&#xE9;", "é"},
+      {"&#x4142;", "AB"},
+      {"&#x414;x", "A\x04" "x"},
+      {"x&#x41", "xA"},
+      {" &quot;q&quot; &#39;s&#39; ", "\"q\" 's'"},
+      {"&unknown; &#233; &", "&unknown; &#233; &"},
+      {"&#x;", ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(DecodeXmlEntities(r.text), r.expected) << r.text;
+  EXPECT_THROW(DecodeXmlEntities("&#xZZ;"), EConvertError);
+}
+
+TEST(XmlTextTest, HexConversions) {
+  EXPECT_EQ(HexToInt("FF"), 255);
+  EXPECT_EQ(HexToInt("7fffffff"), 2147483647);
+  EXPECT_EQ(HexToInt("FFFFFFFF"), -1);
+  EXPECT_THROW(HexToInt(""), EConvertError);
+  EXPECT_THROW(HexToInt("G1"), EConvertError);
+  EXPECT_THROW(HexToInt("123456789"), EConvertError);
+  try {
+    HexToInt("x");
+    ADD_FAILURE() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'$x' is not a valid integer value");
+  }
+  EXPECT_EQ(HexPairsToText("414243"), "ABC");
+  EXPECT_EQ(HexPairsToText("4"), "\x04");
+  EXPECT_EQ(HexPairsToText(""), "");
+}
+
+TEST(XmlTextTest, FormatXmlDateTime) {
+  EXPECT_EQ(FormatXmlDateTime(At(2014, 3, 5, 7, 8, 9, 500)), "2014-03-05T07:08:09");
+  EXPECT_EQ(FormatXmlDateTime(At(2014, 2, 1, 8, 5, 9)), "2014-02-01T08:05:09");
+  EXPECT_EQ(FormatXmlDateTime(At(2014, 2, 1, 8, 5, 9) - 1e-11), "2014-02-01T08:05:09");
+  EXPECT_EQ(FormatXmlDateTime(0), "1899-12-30T00:00:00");
+}
+
+TEST(XmlTextTest, OffsetsByStateAndSeason) {
+  struct Row {
+    const char* uf;
+    TDateTime moment;
+    const char* offset;
+  } rows[] = {
+      {"SP", At(2014, 1, 15, 12), "-02:00"},
+      {"SP", At(2014, 3, 15), "-03:00"},
+      {"BA", At(2014, 1, 15), "-03:00"},
+      {"MT", At(2014, 1, 15), "-03:00"},
+      {"MS", At(2014, 7, 15), "-04:00"},
+      {"AM", At(2014, 1, 15), "-04:00"},
+      {"AM", At(2014, 7, 15), "-04:00"},
+      {"91", At(2014, 1, 15), "-02:00"},
+      {"90", At(2014, 1, 15), "-02:00"},
+      {"", At(2014, 7, 15), "-03:00"},
+      {"XX", At(2014, 1, 15), ""},
+      {"sp", At(2014, 1, 15), ""},
+      // Season bounds: the start Sunday counts whole, the end Sunday only at its first instant.
+      {"SP", At(2013, 10, 19, 23, 59, 59), "-03:00"},
+      {"SP", At(2013, 10, 20), "-02:00"},
+      {"RS", At(2013, 12, 31, 23), "-02:00"},
+      {"SP", At(2014, 2, 16), "-02:00"},
+      {"SP", At(2014, 2, 16, 0, 0, 1), "-03:00"},
+      // 2012: the third Sunday of February was the Sunday of Carnival, a week more.
+      {"DF", At(2012, 2, 19, 12), "-02:00"},
+      {"DF", At(2012, 2, 26), "-02:00"},
+      {"DF", At(2012, 2, 26, 12), "-03:00"},
+      // The summer of 2018-2019 was the last one with daylight saving.
+      {"SP", At(2019, 1, 15), "-02:00"},
+      {"SP", At(2019, 2, 17), "-02:00"},
+      {"SP", At(2019, 2, 18), "-03:00"},
+      {"SP", At(2019, 10, 25), "-03:00"},
+      {"SP", At(2020, 1, 15), "-03:00"},
+      {"MT", At(2020, 1, 15), "-04:00"},
+      {"RJ", At(2025, 12, 1), "-03:00"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(UTCOffsetForUF(r.uf, r.moment), r.offset) << r.uf << " " << FormatXmlDateTime(r.moment);
+  EXPECT_TRUE(IsDaylightSavingTime("GO", At(2014, 1, 15)));
+  EXPECT_FALSE(IsDaylightSavingTime("BA", At(2014, 1, 15)));
+  EXPECT_FALSE(IsDaylightSavingTime("DF", At(2021, 1, 15)));
+}
+
+TEST(XmlTextTest, SeasonDatesTable) {
+  struct Row {
+    const char* name;
+    TDateTime actual;
+    TDateTime expected;
+  } rows[] = {
+      {"Easter 2014", EasterDate(2014), At(2014, 4, 20)},
+      {"Easter 2012", EasterDate(2012), At(2012, 4, 8)},
+      {"Easter 2019", EasterDate(2019), At(2019, 4, 21)},
+      {"Carnival 2014", CarnivalDate(2014), At(2014, 3, 4)},
+      {"Carnival 2012", CarnivalDate(2012), At(2012, 2, 21)},
+      {"end 2012 postponed", DaylightSavingEnd(2012), At(2012, 2, 26)},
+      {"end 2014", DaylightSavingEnd(2014), At(2014, 2, 16)},
+      {"start 2013", DaylightSavingStart(2013), At(2013, 10, 20)},
+      {"third Sunday from a Sunday", ThirdSunday(2015, 2), At(2015, 2, 15)},
+      {"third Sunday from a Saturday", ThirdSunday(2014, 3), At(2014, 3, 16)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FormatXmlDateTime(r.actual), FormatXmlDateTime(r.expected)) << r.name;
+}
+
+}  // namespace
