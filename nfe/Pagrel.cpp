@@ -6,6 +6,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
+#include "nfe/NFeW.h"
 
 namespace ZemoPagrel {
 
@@ -86,7 +87,10 @@ void FillNFeFromPageText(std::string_view text, kivNFe::TNFe& nfe) {
 std::string BuildNFeXmlFromPageText(std::string_view text) {
   kivNFe::TNFe nfe;
   FillNFeFromPageText(text, nfe);
-  throw Exception("A geração do XML da NF-e ainda não está disponível nesta versão.");
+  // The writer's alerts are not reported: the document is written with what the page shows.
+  kivNFeW::TNFeW writer(nfe);
+  writer.GenerateXml();
+  return writer.Gerador.ArquivoFormatoXML;
 }
 
 }  // namespace ZemoPagrel

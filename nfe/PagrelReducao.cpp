@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "foundation/Rtl.h"
 #include "foundation/Text1252.h"
@@ -237,6 +238,98 @@ bool TryReadDateTime(std::string_view text, TDateTime& value) {
   return true;
 }
 
+// CR LF before every opening tag whose name is in the list, fed one character at a time: the
+// name of a tag is collected up to the blank or ">" that ends it and written back whole.
+class TagBreaker {
+ public:
+  TagBreaker(std::span<const std::string_view> names, std::size_t sizeHint) : names_(names) {
+    out_.reserve(sizeHint + sizeHint / 8);
+  }
+
+  void Feed(char c) {
+    if (!inTag_) {
+      if (c == '<') inTag_ = true;
+      else out_ += c;
+      return;
+    }
+    if (c == ' ' || c == '>') {
+      inTag_ = false;
+      for (const std::string_view candidate : names_) {
+        if (name_ == candidate) {
+          out_ += "\r\n";
+          break;
+        }
+      }
+      out_ += '<';
+      out_ += name_;
+      name_.clear();
+      out_ += c;  // the character that ended the name, written as text
+      return;
+    }
+    name_ += c;
+  }
+
+  // The text so far; a tag still open is dropped.
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::span<const std::string_view> names_;
+  std::string out_;
+  std::string name_;
+  bool inTag_ = false;
+};
+
+struct AsciiFold {
+  char operator()(char c) const { return AsciiUpper(c); }
+  // Bytes outside ASCII are no letters to this mapping: it leaves them alone.
+  static bool Invariant(char c) { return !ZemoUtil::IsAsciiLetter(c); }
+};
+
+struct AnsiFold {
+  char operator()(char c) const { return rtl::AnsiUpperChar(c); }
+  static bool Invariant(char c) { return static_cast<unsigned char>(c) < 0x80 && !ZemoUtil::IsAsciiLetter(c); }
+};
+
+// How often a character that no case mapping changes stands in page text, roughly: the scan
+// anchors on the rarest one of the needle.
+int Commonness(char c) {
+  if (c == ' ' || c == '|' || c == '&') return 2;
+  return static_cast<unsigned char>(c) < 0x80 ? 1 : 0;
+}
+
+// First index at or after `from` where `needle` stands with both sides mapped through `fold`
+// (a case mapping). The readers search every label in whole sections, so the scan jumps with
+// memchr to a character of the needle that the mapping leaves alone (an accented letter, a
+// digit, a blank) and compares around it; a needle of letters only is scanned for its first
+// letter in both cases.
+template <class Fold>
+std::size_t FindFolded(std::string_view text, std::string_view needle, std::size_t from, Fold fold) {
+  if (needle.empty() || needle.size() > text.size() || from > text.size() - needle.size()) return npos;
+  const auto matchesAt = [&](std::size_t at) {
+    for (std::size_t k = 0; k < needle.size(); ++k)
+      if (fold(text[at + k]) != fold(needle[k])) return false;
+    return true;
+  };
+  std::size_t anchor = npos;
+  for (std::size_t k = 0; k < needle.size(); ++k)
+    if (Fold::Invariant(needle[k]) && (anchor == npos || Commonness(needle[k]) < Commonness(needle[anchor]))) anchor = k;
+  const std::size_t last = text.size() - needle.size();
+  if (anchor != npos) {
+    for (std::size_t at = text.find(needle[anchor], from + anchor); at != npos && at - anchor <= last;
+         at = text.find(needle[anchor], at + 1)) {
+      if (matchesAt(at - anchor)) return at - anchor;
+    }
+    return npos;
+  }
+  const char first = fold(needle[0]);
+  for (std::size_t at = from; at <= last; ++at)
+    if (fold(text[at]) == first && matchesAt(at)) return at;
+  return npos;
+}
+
+constexpr std::array<std::string_view, 10> kBlockTags = {"td", "tr", "li", "h1", "ul", "div", "p", "table",
+                                                       "tbody", "fieldset"};
+
 }  // namespace
 
 // ---- Reduction ---------------------------------------------------------------------------------
@@ -255,12 +348,17 @@ std::string ReduceNFePage(std::string_view page) {
     if (end < plain.size() && plain[end] == '\r' && at < plain.size() && plain[at] == '\n') ++at;
 
     while (!line.empty() && IsBlankOrControl(line.front())) line.remove_prefix(1);
-    const std::string trimmed = rtl::Trim(line);
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && IsBlankOrControl(trimmed.back())) trimmed.remove_suffix(1);
     if (trimmed.empty() || trimmed == "&nbsp;") continue;
     // Script and style elements are gone already, so every remaining line is page text and is
     // kept even when it holds braces or words such as "documento".
-    std::string entry = DecodeCharacterReferences(rtl::StringReplace(line, "&nbsp;", ""));
-    joined += rtl::TrimRight(entry);
+    if (trimmed.find('&') == npos) {
+      joined += trimmed;
+    } else {
+      const std::string entry = DecodeCharacterReferences(rtl::StringReplace(trimmed, "&nbsp;", ""));
+      joined += rtl::TrimRight(entry);
+    }
     joined += kEntrySeparator;
   }
   // The result is a string list's text: cut at a NUL and ended by CR LF.
@@ -284,7 +382,16 @@ std::string ExtractBodyText(std::string_view page) {
     }
   }
   const std::string_view body = end > start ? page.substr(start - 1, end - start) : std::string_view();
-  return BreakBeforeBlockTags(CollapseSpaces(RemoveLineBreaks(RemoveScriptAndStyle(body))));
+  // RemoveLineBreaks, CollapseSpaces and BreakBeforeBlockTags in one pass: pages can be large.
+  const std::string markup = RemoveScriptAndStyle(body);
+  TagBreaker breaker(kBlockTags, markup.size());
+  char previous = 0;
+  for (const char c : markup) {
+    if (c == '\r' || c == '\n' || (c == ' ' && previous == ' ')) continue;
+    breaker.Feed(c);
+    previous = c;
+  }
+  return breaker.Take();
 }
 
 std::string RemoveScriptAndStyle(std::string_view text) {
@@ -325,35 +432,15 @@ std::string CollapseSpaces(std::string_view text) {
 }
 
 std::string BreakBeforeTags(std::string_view text, std::initializer_list<std::string_view> names) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  std::string name;
-  bool inTag = false;
-  for (const char c : text) {
-    if (inTag) {
-      name += c;
-      if (c == ' ' || c == '>') {
-        name.pop_back();
-        inTag = false;
-        for (const std::string_view candidate : names) {
-          if (name == candidate) {
-            out += "\r\n";
-            break;
-          }
-        }
-        out += '<';
-        out += name;
-        name.clear();
-      }
-    }
-    if (c == '<') inTag = true;
-    else if (!inTag) out += c;
-  }
-  return out;
+  TagBreaker breaker(std::span<const std::string_view>(names.begin(), names.size()), text.size());
+  for (const char c : text) breaker.Feed(c);
+  return breaker.Take();
 }
 
 std::string BreakBeforeBlockTags(std::string_view text) {
-  return BreakBeforeTags(text, {"td", "tr", "li", "h1", "ul", "div", "p", "table", "tbody", "fieldset"});
+  TagBreaker breaker(kBlockTags, text.size());
+  for (const char c : text) breaker.Feed(c);
+  return breaker.Take();
 }
 
 std::string MultiReplace(std::string_view text, const std::vector<std::string>& searches,
@@ -398,29 +485,11 @@ std::string DecodeCharacterReferences(std::string_view text) {
 // ---- Searches ----------------------------------------------------------------------------------
 
 std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view needle, std::size_t from) {
-  if (needle.empty() || needle.size() > text.size()) return npos;
-  const char first = AsciiUpper(needle[0]);
-  const char firstLower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + 32) : first;
-  const std::size_t last = text.size() - needle.size();
-  for (std::size_t i = from; i <= last; ++i) {
-    if (text[i] != first && text[i] != firstLower) continue;
-    std::size_t k = 1;
-    while (k < needle.size() && AsciiUpper(text[i + k]) == AsciiUpper(needle[k])) ++k;
-    if (k == needle.size()) return i;
-  }
-  return npos;
+  return FindFolded(text, needle, from, AsciiFold{});
 }
 
 std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std::size_t from) {
-  if (needle.empty() || needle.size() > text.size()) return npos;
-  const std::string upper = rtl::AnsiUpperCase(needle);
-  const std::size_t last = text.size() - needle.size();
-  for (std::size_t i = from; i <= last; ++i) {
-    std::size_t k = 0;
-    while (k < upper.size() && rtl::AnsiUpperChar(text[i + k]) == upper[k]) ++k;
-    if (k == upper.size()) return i;
-  }
-  return npos;
+  return FindFolded(text, needle, from, AnsiFold{});
 }
 
 std::string_view FromTitle(std::string_view text, std::string_view title) {

@@ -7,6 +7,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/StringList.h"
+#include "foundation/Text1252.h"
 #include "nfe/Pagrel.h"
 
 using namespace ZemoPagrel;
@@ -67,6 +68,15 @@ TEST(PagrelReducaoTest, ReductionRulesTable) {
        InBody("<td>a&#10;b&#9;</td>"), "a b|&|\r\n"},
   };
   for (const Row& r : rows) EXPECT_EQ(ReduceNFePage(r.page), r.reduced) << r.rule;
+}
+
+TEST(PagrelReducaoTest, BodyTextIsTheStepsOneAfterAnother) {
+  TStringList lines;
+  lines.LoadFromFile(std::string(ZEMO_TEST_DATA) + "/nfepage/varios-itens.htm");
+  const std::string page = text1252::FromUtf8Lax(lines.Text()).value();
+  const std::size_t start = page.find('>', page.find("<body ")) + 1;
+  const std::string body = page.substr(start, page.rfind("</body") - start);
+  EXPECT_EQ(ExtractBodyText(page), BreakBeforeBlockTags(CollapseSpaces(RemoveLineBreaks(RemoveScriptAndStyle(body)))));
 }
 
 TEST(PagrelReducaoTest, BreakBeforeTagsWritesTagsBackWhole) {
