@@ -39,8 +39,9 @@ struct TEnderecoAjustado {
   std::string UF;
 };
 
-// Escapes the five XML special characters and changes nothing else; for values placed into
-// attributes or prepared text by hand rather than through TGerador.WriteField.
+// Escapes the five XML special characters and changes nothing else; for values that do not go
+// through TGerador.WriteField: attribute values written into a group text (Id, the xCampo of
+// obsCont and obsFisco) and the protocol texts.
 std::string EscapeXmlText(std::string_view text);
 
 class TNFeW {

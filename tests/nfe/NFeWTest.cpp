@@ -188,7 +188,7 @@ TEST(NFeWTest, AuthorisedDocumentIsWrappedWithItsProtocol) {
     const std::string tail = "</infNFe></NFe><protNFe versao=\"" + v +
                              "\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008f</verAplic><chNFe>" + kSampleKey +
                              "</chNFe><dhRecbto>" + row.dhRecbto +
-                             "</dhRecbto><nProt>135140000123456</nProt><digVal>q1w2e3r4t5y6u7i8o9p0=</digVal>"
+                             "</dhRecbto><nProt>135140000123456</nProt><digVal>fR3kVw7JqvK0YcYc6Gq5y6mQx0o=</digVal>"
                              "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
     EXPECT_EQ(xml.substr(0, head.size()), head);
     ASSERT_GE(xml.size(), tail.size());
@@ -325,7 +325,7 @@ const std::string kIde200End =
 const std::string kIde310 =
     "<ide><cUF>35</cUF><cNF>12345678</cNF><natOp>VENDA DE MERCADORIA</natOp><indPag>0</indPag><mod>55</mod>"
     "<serie>1</serie><nNF>1234</nNF><dhEmi>2014-03-10T14:30:05-03:00</dhEmi><dhSaiEnt>2014-03-11T08:00:00-03:00</dhSaiEnt>"
-    "<tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>3</cDV>"
+    "<tpNF>1</tpNF><idDest>2</idDest><cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>3</cDV>"
     "<tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0</indFinal><indPres>1</indPres><procEmi>0</procEmi>"
     "<verProc>pagrel 1.0</verProc>";
 // One group of each kind of reference, in the order the sample adds them.

@@ -23,7 +23,7 @@ void FillSample(TNFe& nfe, double version) {
   ide.dSaiEnt = rtl::EncodeDate(2014, 3, 11) + rtl::EncodeTime(8, 0, 0, 0);
   ide.hSaiEnt = rtl::EncodeTime(8, 0, 0, 0);
   ide.tpNF = tnSaida;
-  ide.idDest = doInterna;
+  ide.idDest = doInterestadual;
   ide.cMunFG = 3550308;
   ide.tpImp = tiRetrato;
   ide.tpEmis = teNormal;
@@ -204,7 +204,7 @@ void Authorise(TNFe& nfe) {
   prot.chNFe = nfe.infNFe.ID.size() > 3 ? nfe.infNFe.ID.substr(3) : nfe.infNFe.ID;
   prot.dhRecbto = SampleEmissionDate();
   prot.nProt = "135140000123456";
-  prot.digVal = "q1w2e3r4t5y6u7i8o9p0=";
+  prot.digVal = "fR3kVw7JqvK0YcYc6Gq5y6mQx0o=";
   prot.cStat = 100;
   prot.xMotivo = "Autorizado o uso da NF-e";
 }
