@@ -5,7 +5,6 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
-#include "foundation/Util.h"
 #include "nfe/NFeW.h"
 
 namespace ZemoPagrel {

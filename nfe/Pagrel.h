@@ -116,6 +116,25 @@ std::string_view FromTitle(std::string_view text, std::string_view title);
 // The decimal integer of the text, or `fallback` when it is not one.
 int IntegerOr(std::string_view text, int fallback);
 
+// The label reads of one text, named as the readers' tables name them.
+class PageLabels {
+ public:
+  explicit PageLabels(std::string_view text) : text_(text) {}
+  // LabelValue.
+  std::string L(std::string_view label, int width = 0) const { return LabelValue(text_, label, width); }
+  // FirstLabelValue.
+  std::string F(std::initializer_list<std::string_view> labels, int width = 0) const {
+    return FirstLabelValue(text_, labels, width);
+  }
+  // LabelValue up to the separator, as an amount.
+  Currency N(std::string_view label) const { return ParsePageAmount(L(label)); }
+  // FirstLabelValue up to the separator, as an amount.
+  Currency NF(std::initializer_list<std::string_view> labels) const { return ParsePageAmount(F(labels)); }
+
+ private:
+  std::string_view text_;
+};
+
 // ---- Builder and section readers (Pagrel.cpp, PagrelSecoes.cpp) --------------------------------
 
 // The NF-e XML of a separated page text; raises an Exception when it shows no 44-digit access

@@ -21,19 +21,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-class Labels {
- public:
-  explicit Labels(std::string_view text) : text_(text) {}
-  std::string L(std::string_view label, int width = 0) const { return LabelValue(text_, label, width); }
-  std::string F(std::initializer_list<std::string_view> labels, int width = 0) const {
-    return FirstLabelValue(text_, labels, width);
-  }
-  Currency N(std::string_view label) const { return ParsePageAmount(L(label)); }
-  Currency NF(std::initializer_list<std::string_view> labels) const { return ParsePageAmount(F(labels)); }
-
- private:
-  std::string_view text_;
-};
 
 std::string_view AfterFirst(std::string_view text, std::string_view marker) {
   const std::size_t at = text.find(marker);
@@ -126,7 +113,7 @@ void ReadNFeItem(std::string_view text, int itemNumber, TDetCollectionItem& item
   prod.vProd = ParsePageAmount(LabelValue(t, kEntrySeparator, 0));
   t = AfterFirst(t, kEntrySeparator);
 
-  const Labels d(t);
+  const PageLabels d(t);
   prod.cProd = d.L("Código do Produto");
   prod.NCM = d.L("Código NCM");
   prod.CFOP = d.L("CFOP");
@@ -159,7 +146,7 @@ void ReadNFeItem(std::string_view text, int itemNumber, TDetCollectionItem& item
 }
 
 void ReadNFeItemVehicle(std::string_view text, TDetCollectionItem& item) {
-  const Labels t(text);
+  const PageLabels t(text);
   const std::string chassis = t.L("Chassi do veículo ");
   if (chassis.empty()) return;
   kivNFe::TveicProd& vehicle = item.Prod.veicProd;
@@ -174,7 +161,7 @@ void ReadNFeItemVehicle(std::string_view text, TDetCollectionItem& item) {
 }
 
 void ReadNFeItemICMS(std::string_view text, TDetCollectionItem& item) {
-  const Labels t(text);
+  const PageLabels t(text);
   kivNFe::TICMS& icms = item.Imposto.ICMS;
   bool ok = false;
   icms.orig = CodeToGoodsOrigin(ok, t.L("Origem da Mercadoria", 1));
@@ -192,7 +179,7 @@ void ReadNFeItemICMS(std::string_view text, TDetCollectionItem& item) {
   icms.vCredICMSSN = t.NF({"Valor de crédito do ICMS", "Valor crédito do ICMS"});
   icms.pCredSN = t.NF({"Alíquota aplicável de cálculo do crédito"});
   icms.vICMS = t.NF({"Valor do ICMS Normal", "|Valor do ICMS"});
-  if (icms.vICMS.IsZero()) icms.vICMS = Labels(AfterFirst(text, "|Alíquota")).NF({"|Valor"});
+  if (icms.vICMS.IsZero()) icms.vICMS = PageLabels(AfterFirst(text, "|Alíquota")).NF({"|Valor"});
   icms.vBCST = t.NF({"Base de Cálculo do ICMS ST", "Valor da BC do ICMS ST", "Valor BC do ICMS ST"});
   icms.pICMSST = t.NF({"Alíquota do ICMS ST", "Alíquota do Imposto do ICMS ST", "Alíquota Imposto ICMS ST"});
   icms.vICMSST = t.N("Valor do ICMS ST");
@@ -210,7 +197,7 @@ void ReadNFeItemICMS(std::string_view text, TDetCollectionItem& item) {
 void ReadNFeItemIPI(std::string_view text, TDetCollectionItem& item) {
   const std::string_view x = FromTitle(text, "Imposto Sobre Produtos Industrializados");
   if (x.empty()) return;
-  const Labels t(x);
+  const PageLabels t(x);
   kivNFe::TIPI& ipi = item.Imposto.IPI;
   bool ok = false;
   ipi.cEnq = t.L("Código de Enquadramento");
@@ -229,7 +216,7 @@ void ReadNFeItemIPI(std::string_view text, TDetCollectionItem& item) {
 void ReadNFeItemPIS(std::string_view text, TDetCollectionItem& item) {
   const std::string_view x = FromTitle(text, "|PIS|");
   if (x.empty()) return;
-  const Labels t(x);
+  const PageLabels t(x);
   kivNFe::TPIS& pis = item.Imposto.PIS;
   bool ok = false;
   pis.CST = CodeToPisCst(ok, t.L("CST", 2));
@@ -243,7 +230,7 @@ void ReadNFeItemCOFINS(std::string_view text, TDetCollectionItem& item) {
   if (from.empty()) return;
   // The block may close the item's text; its last value still needs a separator after it.
   const std::string x = std::string(from) + std::string(kEntrySeparator);
-  const Labels t(x);
+  const PageLabels t(x);
   kivNFe::TCOFINS& cofins = item.Imposto.COFINS;
   bool ok = false;
   cofins.CST = CodeToCofinsCst(ok, t.L("CST", 2));

@@ -15,19 +15,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Label readers bound to one text, written as the readers' tables name them.
-class Labels {
- public:
-  explicit Labels(std::string_view text) : text_(text) {}
-  std::string L(std::string_view label, int width = 0) const { return LabelValue(text_, label, width); }
-  std::string F(std::initializer_list<std::string_view> labels, int width = 0) const {
-    return FirstLabelValue(text_, labels, width);
-  }
-  Currency N(std::string_view label) const { return ParsePageAmount(L(label)); }
-
- private:
-  std::string_view text_;
-};
 
 std::string Chars(std::string_view text, int first, int last) { return rtl::Copy(text, first, last - first + 1); }
 
@@ -63,7 +50,7 @@ std::string ReplaceFirst(std::string_view text, std::string_view from, std::stri
 // Delivery or pick-up place: both groups have the same fields.
 template <class Place>
 void ReadPlace(std::string_view text, Place& place) {
-  const Labels x(text);
+  const PageLabels x(text);
   place.CNPJCPF = ZemoUtil::KeepOnlyDigits(x.F({"CNPJ / CPF", "CNPJ/CPF", "CNPJ", "CPF"}));
   const StreetAndNumber address = SplitStreetAndNumber(x.L("Logradouro"));
   place.xLgr = address.street;
@@ -78,7 +65,7 @@ void ReadPlace(std::string_view text, Place& place) {
 }  // namespace
 
 void ReadNFeIdentification(std::string_view part, std::string_view fromIssuer, TNFe& nfe) {
-  const Labels p(part);
+  const PageLabels p(part);
   bool ok = false;
   nfe.infNFe.ID = ZemoUtil::KeepOnlyDigits(p.L("Chave de acesso"));
   nfe.Ide.nNF = IntegerOr(ZemoUtil::KeepOnlyDigits(p.L("|Número")), 0);
@@ -137,7 +124,7 @@ void ReadNFeFiscoInfo(std::string_view fromIssuer, TNFe& nfe) {
 }
 
 void ReadNFeIssuer(std::string_view part, TNFe& nfe) {
-  const Labels s(part);
+  const PageLabels s(part);
   kivNFe::TEmit& emit = nfe.Emit;
   kivNFe::TenderEmit& address = emit.EnderEmit;
   emit.xNome = s.L("Nome / Razão Social");
@@ -176,7 +163,7 @@ void ReadNFeRecipient(std::string_view part, TNFe& nfe) {
     s = s.substr(0, pickUp);
   }
 
-  const Labels r(s);
+  const PageLabels r(s);
   kivNFe::TDest& dest = nfe.Dest;
   kivNFe::TenderDest& address = dest.EnderDest;
   dest.xNome = r.L("Nome / Razão social");
@@ -203,26 +190,26 @@ void ReadNFeRecipient(std::string_view part, TNFe& nfe) {
 }
 
 void ReadNFeTotals(std::string_view part, TNFe& nfe) {
-  const Labels s(part);
+  const PageLabels s(part);
   kivNFe::TICMSTot& tot = nfe.Total.ICMSTot;
   tot.vBC = s.N("Base de Cálculo ICMS");
   tot.vICMS = s.N("Valor do ICMS");
   tot.vBCST = s.N("Base de Cálculo ICMS ST");
   tot.vST = s.N("Valor ICMS Substituição");
-  tot.vProd = ParsePageAmount(s.F({"Valor Total dos Produtos", "Valor dos Produtos"}));
+  tot.vProd = s.NF({"Valor Total dos Produtos", "Valor dos Produtos"});
   tot.vFrete = s.N("Valor do Frete");
   tot.vSeg = s.N("Valor do Seguro");
   tot.vOutro = s.N("Outras Despesas Acessórias");
   tot.vIPI = s.N("Valor Total do IPI");
   tot.vNF = s.N(" Valor Total da NFe");
-  tot.vDesc = ParsePageAmount(s.F({"Valor Total dos Descontos", "Valor dos Descontos"}));
+  tot.vDesc = s.NF({"Valor Total dos Descontos", "Valor dos Descontos"});
   tot.vII = s.N("Valor do II");
   tot.vPIS = s.N("Valor do PIS");
   tot.vCOFINS = s.N("Valor da COFINS");
 }
 
 void ReadNFeTransport(std::string_view part, TNFe& nfe) {
-  const Labels s(part);
+  const PageLabels s(part);
   kivNFe::TTransp& transp = nfe.Transp;
   bool ok = false;
   transp.modFrete = CodeToFreightMode(ok, rtl::Trim(s.L("Modalidade do Frete", 2)));
@@ -245,7 +232,7 @@ void ReadNFeTransport(std::string_view part, TNFe& nfe) {
   const std::size_t volumes = FindIgnoringAsciiCase(part, "VOLUMES");
   if (volumes != npos) {
     // Past the word and the separator after it.
-    const Labels v(part.substr(volumes + 10 < part.size() ? volumes + 10 : part.size()));
+    const PageLabels v(part.substr(volumes + 10 < part.size() ? volumes + 10 : part.size()));
     kivNFe::TVolCollectionItem& vol = transp.Vol.Add();
     vol.qVol = IntegerOr(v.L("Quantidade"), 0);
     vol.esp = v.L("Espécie");
@@ -277,7 +264,7 @@ void ReadNFeDuplicates(std::string_view part, TNFe& nfe) {
 void ReadNFeAvulsa(std::string_view part, TNFe& nfe) {
   const std::string_view x = FromTitle(part, "Dados de Nota Fiscal Avulsa");
   if (x.empty()) return;
-  const Labels a(x);
+  const PageLabels a(x);
   kivNFe::TAvulsa& avulsa = nfe.Avulsa;
   avulsa.xOrgao = a.L("|Órgão Emitente");
   avulsa.CNPJ = ZemoUtil::KeepOnlyDigits(a.L("|CNPJ"));
