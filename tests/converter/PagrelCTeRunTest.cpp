@@ -1,0 +1,128 @@
+// Saved CT-e pages through the real executable: the console lines and the XML file, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Text1252.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(ZEMO_TEST_DATA) + "/";
+// The README's sample and the other sample pages, each named after its key.
+const std::string kDemoKey = "35140307328159000189570010000045211104521630";
+const std::string kOtherPayerKey = "31140504192567000168570020000008771200877357";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The library's (and this source's) Windows-1252 text as the UTF-8 of pages and console.
+std::string U(const std::string& cp1252) { return text1252::ToUtf8(cp1252); }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class PagrelCTeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("pagrel-cte-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "exehtms");
+    fs::create_directories(folder_ / "exexmls");
+    fs::copy_file(ZEMO_PAGREL_EXE, folder_ / "pagrel");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Runs the program on the page (UTF-8 bytes) saved under the key; returns the console output
+  // with the time line checked and removed.
+  std::string Convert(const std::string& key, const std::string& page) {
+    WriteFile(PagePath(key), page);
+    const std::string command = "'" + (folder_ / "pagrel").string() + "' '" + key + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    static const std::regex timeLine("Tempo gasto \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\n$");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(out, m, timeLine)) << out;
+    return out.substr(0, out.size() - (m.empty() ? 0 : m.length(0)));
+  }
+
+  fs::path PagePath(const std::string& key) const { return folder_ / "exehtms" / (key + ".htm"); }
+  fs::path XmlPath(const std::string& key) const { return folder_ / "exexmls" / (key + ".xml"); }
+
+  std::string Found(const std::string& key) const {
+    return "Primeira linha iniciada com sucesso.\nO arquivo \"" + PagePath(key).string() +
+           "\" foi encontrado.\n";
+  }
+  std::string Saved(const std::string& key) const {
+    return "O arquivo \"" + XmlPath(key).string() + "\" foi salvo com sucesso.\n";
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(PagrelCTeRunTest, PagesThatAreNotConvertedWriteNothing) {
+  const std::string demo = ReadFile(kData + "demo/" + kDemoKey + ".htm");
+  ASSERT_FALSE(demo.empty());
+  struct Row {
+    const char* what;
+    std::string page, error;
+  } rows[] = {
+      {"a page without a key", ReadFile(kData + "ctepage/no-key.htm"),
+       "A página não é a consulta de um CT-e: não traz a chave de acesso de 44 dígitos."},
+      {"an NF-e page saved under a CT-e key", ReadFile(kData + "ctepage/nfe-page.htm"),
+       "A página não é a consulta de um CT-e: não traz a chave de acesso de 44 dígitos."},
+      {"a CT-e page showing an NF-e key",
+       Replaced(demo, "3514 0307 3281 5900 0189 5700", "3514 0307 3281 5900 0189 5500"),
+       "A página não é a consulta de um CT-e: a chave de acesso "
+       "35140307328159000189550010000045211104521630 é de um documento de modelo 55."},
+      {"an ICMS situation the conversion does not handle",
+       Replaced(demo, U("00 - tributação normal ICMS"), U("20 - tributação com redução de BC do ICMS")),
+       "A situação tributária do ICMS \"20 - tributação com redução de BC do ICMS\" não é "
+       "convertida: só as situações 00 e 40 são aceitas."},
+      {"a page without the ICMS situation", Replaced(demo, "<div class=\"header\">IMPOSTOS</div>", ""),
+       "A página não informa a situação tributária (CST) do ICMS do CT-e."},
+      {"a CFOP shown with its description", Replaced(demo, "<td>6353</td>", U("<td>6353 - Prestação</td>")),
+       "'6353-' is not a valid integer value"},
+      {"malformed UTF-8", Replaced(demo, U("Rodoviário"), "Rodovi\xC3" "rio"),
+       "O arquivo \"" + PagePath(kDemoKey).string() +
+           "\" não está codificado em UTF-8 válido e não foi convertido."},
+  };
+  for (const Row& r : rows) {
+    WriteFile(XmlPath(kDemoKey), "earlier output");
+    // The expected line is written in the library's Windows-1252; the console gets UTF-8.
+    EXPECT_EQ(Convert(kDemoKey, r.page), Found(kDemoKey) + U("ERRO: " + r.error) + "\n")
+        << r.what;
+    EXPECT_EQ(ReadFile(XmlPath(kDemoKey)), "earlier output") << r.what;
+  }
+}
+
+}  // namespace
