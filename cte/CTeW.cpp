@@ -1,0 +1,189 @@
+#include "cte/CTeW.h"
+
+#include "foundation/AccessKey.h"
+#include "foundation/DocumentChecks.h"
+#include "foundation/Rtl.h"
+#include "foundation/StateRegistration.h"
+#include "foundation/Util.h"
+#include "foundation/XmlText.h"
+
+namespace morvCTeW {
+
+namespace {
+
+// Openings that carry attributes cannot be taken off the tag path by their plain closing tags,
+// so they never enter it; cteProc is left in on purpose, it stands first in every alert path.
+constexpr std::string_view kExcludedFromPath = "|?xml version|CTe xmlns|infCte versao|ObsCont|ObsFisco|";
+
+constexpr int kBrazil = 1058;
+
+constexpr std::string_view kHomologationName = "CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+
+std::string Quoted(std::string_view name, std::string_view value) {
+  return std::string(name) + "=\"" + std::string(value) + "\"";
+}
+
+// The protocol comes from outside (a reply, a saved page): escaped so that "&" or "<" in a
+// reason text cannot make the document malformed.
+std::string Escaped(std::string_view text) { return ZemoUtil::ConvertXmlEntities(text, false, false); }
+
+}  // namespace
+
+TCTeW::TCTeW(morvCTe::TCTe& cte) : CTe(cte) { Gerador.PathExcludedTags = std::string(kExcludedFromPath); }
+
+bool TCTeW::GenerateXml() {
+  // The texts are emptied first, so that a run that raises leaves no earlier document behind
+  // for a caller to take as this one. The alert list is kept: it belongs to the writer's life.
+  Gerador.LayoutArquivoTXT.Clear();
+  Gerador.ArquivoFormatoXML.clear();
+  Gerador.ArquivoFormatoTXT.clear();
+
+  // The CT-e key has the NF-e key's shape (emission form before an 8-digit code), so it is
+  // built as one and given its own prefix.
+  std::string key;
+  if (!kivAuxiliar::BuildNFeAccessKey(key, CTe.Ide.cUF, CTe.Ide.cCT, rtl::StrToInt(CTe.Ide.modelo), CTe.Ide.serie,
+                                      CTe.Ide.nCT, rtl::StrToInt(kivConversao::EmissionTypeToCode(CTe.Ide.tpEmis)),
+                                      CTe.Ide.dhEmi, CTe.Emit.CNPJ))
+    Gerador.AddAlert("#001", "infCte", "Chave da NFe", "Erro ao gerar a chave da NFe!");
+  key = rtl::StringReplace(key, "NFe", "CTe");
+  // Read both parts before storing anything: an empty key raises here and the model keeps the
+  // values it had, instead of a document with an empty Id being reported.
+  const int checkDigit = kivAuxiliar::CheckDigitFromKey(key);
+  const int numericCode = kivAuxiliar::NumericCodeFromKey(key, 2.0);
+  CTe.infCTe.ID = key;
+  CTe.Ide.cDV = checkDigit;
+  CTe.Ide.cCT = numericCode;
+
+  const bool withProtocol = !CTe.procCTe.nProt.empty();
+  const std::string ns = Quoted("xmlns", CTeNamespace);
+  const std::string version = Quoted("versao", CTeLayoutVersion);
+  Gerador.WriteGroup("?xml version=\"1.0\" encoding=\"UTF-8\"?", "", false);
+  if (withProtocol) Gerador.WriteGroup("cteProc " + version + " " + ns);
+  Gerador.WriteGroup("CTe " + ns);
+  Gerador.WriteGroup("infCte " + version + " " + Quoted("Id", CTe.infCTe.ID));
+  WriteInfCTe();
+  Gerador.WriteGroup("/infCte");
+  WriteSignature();
+  Gerador.WriteGroup("/CTe");
+  if (withProtocol) {
+    Gerador.AppendText(ProtocolText());
+    Gerador.WriteGroup("/cteProc");
+  }
+  Gerador.FinishTxt(CTe.infCTe.ID);
+  return Gerador.ListaDeAlertas.Count() == 0;
+}
+
+void TCTeW::WriteInfCTe() {
+  WriteIde();
+  WriteCompl();
+  WriteEmit();
+  WriteRem();
+  WriteExped();
+  WriteReceb();
+  WriteDest();
+  WriteVPrest();
+  WriteImp();
+  WriteInfCTeNorm();
+  WriteInfCteComp();
+  WriteInfCteAnu();
+}
+
+void TCTeW::WriteSignature() {
+  kivSignature::TSignature& signature = CTe.signature;
+  const bool digest = !signature.DigestValue.empty();
+  const bool value = !signature.SignatureValue.empty();
+  const bool certificate = !signature.X509Certificate.empty();
+  bool write = false;
+  switch (Opcoes.GerarTagAssinatura) {
+    case kivConversao::taSempre: write = true; break;
+    case kivConversao::taNunca: write = false; break;
+    case kivConversao::taSomenteSeAssinada: write = digest && value && certificate; break;
+    case kivConversao::taSomenteParaNaoAssinada: write = !digest && !value && !certificate; break;
+  }
+  if (!write) return;
+  signature.URI = ZemoUtil::OnlyDigits(CTe.infCTe.ID);
+  signature.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
+  // Its alerts stay in its own generator: a signature is checked by the signing layer, not here.
+  signature.GenerateXmlCTe();
+  Gerador.AppendText(signature.Gerador.ArquivoFormatoXML);
+}
+
+std::string TCTeW::ProtocolText() const {
+  const morvProcCTe::TProcCTe& p = CTe.procCTe;
+  std::string text = "<protCTe versao=\"" + std::string(CTeLayoutVersion) + "\"><infProt>";
+  text += "<tpAmb>" + kivConversao::EnvironmentToCode(p.tpAmb) + "</tpAmb>";
+  text += "<verAplic>" + Escaped(p.verAplic) + "</verAplic>";
+  text += "<chCTe>" + Escaped(p.chCTe) + "</chCTe>";
+  text += "<dhRecbto>" + kivAuxiliar::FormatXmlDateTime(p.dhRecbto) + "</dhRecbto>";
+  text += "<nProt>" + Escaped(p.nProt) + "</nProt>";
+  text += "<digVal>" + Escaped(p.digVal) + "</digVal>";
+  text += "<cStat>" + rtl::IntToStr(p.cStat) + "</cStat>";
+  text += "<xMotivo>" + Escaped(p.xMotivo) + "</xMotivo>";
+  text += "</infProt></protCTe>";
+  return text;
+}
+
+// ---- Conventions shared by the group writers ----
+
+bool TCTeW::IsForeignCountry(int countryCode) { return countryCode > 0 && countryCode != 1058; }
+
+std::string TCTeW::AddressNumber(std::string_view number) const {
+  return ZemoUtil::AdjustAddressNumber(Opcoes.AjustarTagNro, number);
+}
+
+void TCTeW::WritePartyCnpjCpf(std::string_view cnpjId, std::string_view cpfId, std::string_view number,
+                              int countryCode) {
+  if (IsForeignCountry(countryCode))
+    Gerador.WriteField(kivGerador::fkString, cnpjId, "CNPJ", 0, 14, 1, "00000000000000", "erro");
+  else
+    Gerador.WriteCnpjCpfField(cnpjId, cpfId, number, kBrazil);
+}
+
+std::string TCTeW::StateRegistrationText(std::string_view ie) {
+  if (rtl::Trim(ie) == "ISENTO") return std::string(ie);
+  return ZemoUtil::OnlyDigits(ie);
+}
+
+std::string TCTeW::PartyName(std::string_view name) const {
+  return std::string(CTe.Ide.tpAmb == kivConversao::taHomologacao ? kHomologationName : name);
+}
+
+void TCTeW::CheckUFCode(int code, std::string_view id, std::string_view tag, std::string_view description) {
+  if (!kivAuxiliar::IsValidUFCode(code)) Gerador.AddAlert(id, tag, description, InvalidContent);
+}
+
+void TCTeW::CheckUF(std::string_view uf, std::string_view id, std::string_view tag, std::string_view description) {
+  if (!kivAuxiliar::IsValidUFAbbreviation(uf)) Gerador.AddAlert(id, tag, description, InvalidContent);
+}
+
+void TCTeW::CheckMunicipality(int code, std::string_view id, std::string_view tag, std::string_view description) {
+  if (!kivAuxiliar::ValidateMunicipalityCode(code)) Gerador.AddAlert(id, tag, description, InvalidContent);
+}
+
+void TCTeW::CheckAccessKey(std::string_view value, std::string_view id, std::string_view tag,
+                           std::string_view description) {
+  // The prefix only satisfies the key check's own prefix test: CT-e and NF-e keys share the rule.
+  const std::string digits = ZemoUtil::OnlyDigits(value);
+  if (!digits.empty() && !kivAuxiliar::ValidateAccessKey("NFe" + digits))
+    Gerador.AddAlert(id, tag, description, InvalidContent);
+}
+
+void TCTeW::CheckStateRegistration(std::string_view ie, std::string_view uf, std::string_view id) {
+  if (Opcoes.ValidarInscricoes && !kivAuxiliar::ValidateStateRegistration(ie, uf, true))
+    Gerador.AddAlert(id, "IE", "Inscrição Estadual", InvalidContent);
+}
+
+void TCTeW::CheckSuframa(std::string_view value, std::string_view id, std::string_view tag,
+                         std::string_view description) {
+  if (Opcoes.ValidarInscricoes && !value.empty() && !kivAuxiliar::ValidateSuframaCode(value))
+    Gerador.AddAlert(id, tag, description, InvalidContent);
+}
+
+void TCTeW::CheckOccurrences(int count, std::string_view limit, std::string_view id, std::string_view tag,
+                             std::string_view description) {
+  if (count > rtl::StrToInt(limit))
+    Gerador.AddAlert(id, tag, description,
+                     "Número de ocorrências maior que o máximo permitido - Máximo " + std::string(limit));
+}
+
+}  // namespace morvCTeW
