@@ -1,6 +1,8 @@
 #include "converter/PagrelCTe.h"
 
 #include "converter/PagrelCTePage.h"
+#include "cte/CTeComponent.h"
+#include "cte/CTeConhecimentos.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Util.h"
 
@@ -24,9 +26,11 @@ void CheckPageIsACTe(std::string_view reduced) {
 
 std::string CTePageToXml(const std::string& page) {
   PageAccessKey.clear();
+  ZemoCTe::TZemoCTe component(nullptr);
   const std::string reduced = ReducePage(page);
   CheckPageIsACTe(reduced);
-  morvCTe::TCTe cte;
+  ZemoCTeConhecimentos::Conhecimento& document = component.Conhecimentos().Add();
+  morvCTe::TCTe& cte = document.CTe;
   ReadIdentification(reduced, cte);
   ReadComplement(reduced, cte);
   ReadIssuer(TagValue("DADOSDOEMITENTE", reduced), cte);
@@ -35,7 +39,18 @@ std::string CTePageToXml(const std::string& page) {
   ReadOtherPayer(TagValue("DADOSDOTOMADOR", reduced), cte);
   ReadServiceValues(reduced, cte);
   ReadCargoAndTaxes(reduced, cte);
-  throw Exception("A conversão de páginas de CT-e ainda não está disponível nesta versão.");
+
+  component.Conhecimentos().GenerateAll();
+  cte.infCTe.ID = PageAccessKey;
+  // The first generation stored the key's numeric code back into the model; a code of zeros
+  // comes back as 0, which would make the next generation draw a random one.
+  if (cte.Ide.cCT == 0) cte.Ide.cCT = -2;
+  std::string xml = document.GenerateXml();
+  // The Id is the page's key even where the model gives the writer another one; only the
+  // first occurrence, the Id of infCte, is replaced.
+  const std::size_t at = cte.infCTe.ID.empty() ? std::string::npos : xml.find(cte.infCTe.ID);
+  if (at != std::string::npos) xml.replace(at, cte.infCTe.ID.size(), "CTe" + PageAccessKey);
+  return xml;
 }
 
 }  // namespace ZemoPagrelCTe

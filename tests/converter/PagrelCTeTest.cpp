@@ -9,6 +9,9 @@
 #include "converter/PagrelCTePage.h"
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Files.h"
+#include "foundation/Rtl.h"
+#include "foundation/Text1252.h"
 
 using namespace ZemoPagrelCTe;
 using namespace kivConversao;
@@ -420,6 +423,34 @@ TEST(PagrelCTeFillerTest, UnsupportedIcmsSituationsAreRefused) {
       EXPECT_EQ(e.Message(), r.message);
     }
   }
+}
+
+// ---- The entry ----
+
+std::string DemoPage() {
+  const std::string path =
+      std::string(ZEMO_TEST_DATA) + "/demo/35140307328159000189570010000045211104521630.htm";
+  return text1252::FromUtf8(rtl::ReadWholeFile(path)).value_or("");
+}
+
+TEST(PagrelCTeEntryTest, TheIdIsThePageKeyEvenWhenTheModelGivesAnother) {
+  // The issuer's CNPJ no longer matches the key: the writer builds another key from the model.
+  const std::string page = rtl::StringReplace(DemoPage(), "07.328.159/0001-89", "15.472.983/0001-36", false);
+  ASSERT_NE(page, DemoPage());
+  const std::string xml = CTePageToXml(page);
+  EXPECT_EQ(PageAccessKey, "35140307328159000189570010000045211104521630");
+  EXPECT_NE(xml.find("<infCte versao=\"1.04\" Id=\"CTe35140307328159000189570010000045211104521630\">"),
+            std::string::npos);
+  // Only the Id is replaced: the signature's reference keeps the writer's key.
+  EXPECT_NE(xml.find("<Reference URI=\"#CTe3514031547298300013657001000004521110452163"), std::string::npos);
+  EXPECT_EQ(xml.find("CTe35140307328159000189"), xml.rfind("CTe35140307328159000189"));
+}
+
+TEST(PagrelCTeEntryTest, ANewConversionForgetsTheLastKey) {
+  EXPECT_NO_THROW(CTePageToXml(DemoPage()));
+  EXPECT_EQ(PageAccessKey, "35140307328159000189570010000045211104521630");
+  EXPECT_THROW(CTePageToXml(""), Exception);
+  EXPECT_EQ(PageAccessKey, "");
 }
 
 }  // namespace
