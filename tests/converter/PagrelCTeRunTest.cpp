@@ -22,6 +22,7 @@ const std::string kData = std::string(ZEMO_TEST_DATA) + "/";
 // The README's sample and the other sample pages, each named after its key.
 const std::string kDemoKey = "35140307328159000189570010000045211104521630";
 const std::string kOtherPayerKey = "31140504192567000168570020000008771200877357";
+const std::string kPaperInvoiceKey = "41140258210437000130570010000120931312093489";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -134,26 +135,44 @@ std::string CTeElement(const std::string& xml) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml.substr(start, end + 6 - start);
 }
 
+// The local names of the elements the schema problems are about, in order, repeats dropped.
+std::vector<std::string> InvalidElements(const std::vector<std::string>& problems) {
+  static const std::regex element("Element '\\{[^}]*\\}([A-Za-z0-9]+)'");
+  std::vector<std::string> names;
+  for (const std::string& problem : problems) {
+    std::smatch m;
+    const std::string name = std::regex_search(problem, m, element) ? m[1].str() : problem;
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
+}
+
 TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
+  // The page shows no version of the authority's application, so the protocol's verAplic is
+  // written empty and the authorised form misses its schema there; the CTe itself is valid.
+  // A paper invoice's CFOP is not shown either, so its nCFOP is written as 0000.
   struct Row {
     std::string key, page;
+    std::vector<std::string> invalidInCTe;
   } rows[] = {
-      // Road transport taken by the sender: three NF-e keys and a paper invoice, ICMS 00.
-      {kDemoKey, kData + "demo/" + kDemoKey + ".htm"},
+      // Road transport taken by the sender, three NF-e keys, ICMS 00: the README's sample.
+      {kDemoKey, kData + "demo/" + kDemoKey + ".htm", {}},
       // Taken by another party, recipient a person, addresses without a number, ICMS 40.
-      {kOtherPayerKey, kData + "ctepage/" + kOtherPayerKey + ".htm"},
+      {kOtherPayerKey, kData + "ctepage/" + kOtherPayerKey + ".htm", {}},
+      // Taken by the recipient, the sender's paper invoice.
+      {kPaperInvoiceKey, kData + "ctepage/" + kPaperInvoiceKey + ".htm", {"nCFOP"}},
   };
   for (const Row& r : rows) {
     const std::string page = ReadFile(r.page);
     ASSERT_FALSE(page.empty()) << r.page;
     EXPECT_EQ(Convert(r.key, page), Found(r.key) + Saved(r.key));
     const std::string xml = ReadFile(XmlPath(r.key));
-    if (xml.find("<ide>") == std::string::npos)
-      GTEST_SKIP() << "the CT-e group writers are not on this branch yet: infCte has no body";
     EXPECT_EQ(xml, ReadFile(kData + "ctepage/" + r.key + ".xml")) << r.key;
-    EXPECT_EQ(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd"), std::vector<std::string>{}) << r.key;
-    EXPECT_EQ(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd"), std::vector<std::string>{})
+    EXPECT_EQ(InvalidElements(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd")), r.invalidInCTe)
         << r.key;
+    std::vector<std::string> invalidInProc = r.invalidInCTe;
+    invalidInProc.push_back("verAplic");
+    EXPECT_EQ(InvalidElements(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), invalidInProc) << r.key;
   }
 }
 
