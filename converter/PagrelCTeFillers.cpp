@@ -289,7 +289,9 @@ void ReadCargoAndTaxes(std::string_view reduced, TCTe& cte) {
   } else if (shown.empty()) {
     throw Exception("A página não informa a situação tributária (CST) do ICMS do CT-e.");
   } else {
-    throw Exception("A situação tributária do ICMS \"" + shown +
+    // A broken page can leave a whole run of cells in this one; the console gets a line.
+    const std::string named = shown.size() > 60 ? shown.substr(0, 60) + "..." : shown;
+    throw Exception("A situação tributária do ICMS \"" + named +
                     "\" não é convertida: só as situações 00 e 40 são aceitas.");
   }
 }

@@ -413,6 +413,8 @@ TEST(PagrelCTeFillerTest, UnsupportedIcmsSituationsAreRefused) {
       {"000", "A situação tributária do ICMS \"000\" não é convertida: só as situações 00 e 40 são aceitas."},
       {"4", "A situação tributária do ICMS \"4\" não é convertida: só as situações 00 e 40 são aceitas."},
       {"&nbsp;", "A página não informa a situação tributária (CST) do ICMS do CT-e."},
+      {std::string(70, 'x'), "A situação tributária do ICMS \"" + std::string(60, 'x') +
+                                 "...\" não é convertida: só as situações 00 e 40 são aceitas."},
   };
   for (const Row& r : rows) {
     morvCTe::TCTe cte;
