@@ -448,6 +448,14 @@ TEST(PagrelCTeEntryTest, TheIdIsThePageKeyEvenWhenTheModelGivesAnother) {
   EXPECT_EQ(xml.find("CTe35140307328159000189"), xml.rfind("CTe35140307328159000189"));
 }
 
+TEST(PagrelCTeEntryTest, ANumericCodeOfZerosIsKeptThroughBothGenerations) {
+  const std::string page = rtl::StringReplace(DemoPage(), "0045 2111 0452 1630", "0045 2110 0000 0006", false);
+  const std::string xml = CTePageToXml(page);
+  EXPECT_NE(xml.find("<cCT>00000000</cCT>"), std::string::npos);
+  EXPECT_NE(xml.find("<cDV>6</cDV>"), std::string::npos);
+  EXPECT_NE(xml.find("<Reference URI=\"#CTe35140307328159000189570010000045211000000006\">"), std::string::npos);
+}
+
 TEST(PagrelCTeEntryTest, ANewConversionForgetsTheLastKey) {
   EXPECT_NO_THROW(CTePageToXml(DemoPage()));
   EXPECT_EQ(PageAccessKey, "35140307328159000189570010000045211104521630");
