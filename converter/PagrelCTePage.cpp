@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "converter/IBGETabela.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
 
@@ -43,7 +44,8 @@ class PageReducer {
         nextGt_(page, ">"),
         nextDivEnd_(page, "</div"),
         nextThEnd_(page, "</th"),
-        nextTdEnd_(page, "</td") {}
+        nextTdEnd_(page, "</td"),
+        workLimit_(8 * page.size() + (1u << 20)) {}
 
   std::string Run() {
     for (pos_ = page_.find('<'); pos_ != npos; pos_ = page_.find('<', pos_ + 1)) {
@@ -69,7 +71,19 @@ class PageReducer {
     if (gt == npos) return {};
     const std::size_t end = closing.From(gt + 1);
     if (end == npos) return {};
+    Spend(end - gt - 1);
     return page_.substr(gt + 1, end - gt - 1);
+  }
+
+  // Elements are read up to their closing tag, so on a page whose cells or headers never close
+  // every element would read the rest of the page again: the time and the reduced text would
+  // grow with the square of the page. The bytes read and written are therefore counted, and a
+  // page that needs far more than a well-formed page ever does is refused instead.
+  void Spend(std::size_t bytes) {
+    work_ += bytes;
+    if (work_ > workLimit_)
+      throw Exception("A página não pôde ser lida: seus elementos não se fecham como numa página de "
+                      "consulta e a leitura excederia o limite de tamanho.");
   }
 
   void OpenSection() {
@@ -104,6 +118,7 @@ class PageReducer {
   }
 
   void AppendMarker(std::string_view opening, std::string_view name) {
+    Spend(name.size());
     result_.append(opening);
     result_.append(name);
     result_.push_back('>');
@@ -111,6 +126,8 @@ class PageReducer {
 
   std::string_view page_;
   NextOccurrence nextGt_, nextDivEnd_, nextThEnd_, nextTdEnd_;
+  std::size_t workLimit_;
+  std::size_t work_ = 0;
   std::size_t pos_ = 0;
   std::string result_;
   std::string section_;
