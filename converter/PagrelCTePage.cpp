@@ -1,7 +1,5 @@
 #include "converter/PagrelCTePage.h"
 
-#include <limits>
-
 #include "converter/IBGETabela.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
@@ -284,34 +282,10 @@ std::int32_t ParseInteger(std::string_view text) {
 }
 
 Currency ParseDecimal(std::string_view text) {
-  const std::string kept = KeepChars(text, "0123456789,");
-  const std::size_t comma = kept.find(',');
-  if (kept.empty() || kept == "," || (comma != npos && kept.find(',', comma + 1) != npos))
-    return Currency();
-  const std::string_view whole = std::string_view(kept).substr(0, comma);
-  const std::string_view fraction =
-      comma == npos ? std::string_view() : std::string_view(kept).substr(comma + 1);
-
   // Read exactly, so that a value never picks up the error of a binary fraction on its way to
-  // ten-thousandths; a value beyond the Currency range cannot be read.
-  constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max() / Currency::kScale - 1;
-  std::int64_t units = 0;
-  for (const char c : whole) {
-    units = units * 10 + (c - '0');
-    if (units > kMaxUnits) return Currency();
-  }
-  std::int64_t raw = units * Currency::kScale;
-  std::int64_t scale = Currency::kScale;
-  for (std::size_t i = 0; i < fraction.size() && i < 4; ++i) {
-    scale /= 10;
-    raw += (fraction[i] - '0') * scale;
-  }
-  if (fraction.size() > 4) {
-    const char fifth = fraction[4];
-    const bool moreAfter = fraction.find_first_not_of('0', 5) != npos;
-    if (fifth > '5' || (fifth == '5' && (moreAfter || raw % 2 != 0))) ++raw;
-  }
-  return Currency::FromRaw(raw);
+  // ten-thousandths.
+  return Currency::TryParse(KeepChars(text, "0123456789,"), ',', Currency::Rounding::HalfEven)
+      .value_or(Currency());
 }
 
 TDateTime ParseDateTime(std::string_view text) {

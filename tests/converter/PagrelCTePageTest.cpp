@@ -252,6 +252,8 @@ TEST(PagrelCTePageTest, ParseDecimalTable) {
       {"0,123451", 1235},
       {"0,12344999", 1234},
       {"922337203685476,9999", 9223372036854769999},
+      {"922337203685477,5807", 9223372036854775807},  // the whole Currency range
+      {"922337203685477,58075", 0},
       {"99999999999999999999", 0},  // beyond the Currency range
   };
   for (const Row& r : rows) EXPECT_EQ(ParseDecimal(r.text).Raw(), r.raw) << r.text;
