@@ -1,6 +1,7 @@
 #include "converter/PagrelCTePage.h"
 
 #include "converter/IBGETabela.h"
+#include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
@@ -136,54 +137,6 @@ class PageReducer {
 
 bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
 
-// Non-negative number of 1 or 2 digits.
-bool ReadSmall(std::string_view s, int& value) {
-  if (s.empty() || s.size() > 2 || !ZemoUtil::IsAllDigits(s)) return false;
-  value = 0;
-  for (const char c : s) value = value * 10 + (c - '0');
-  return true;
-}
-
-// Splits at every `separator`; fails unless there are `minParts` to `maxParts` parts.
-bool SplitParts(std::string_view s, char separator, std::size_t minParts, std::size_t maxParts,
-                std::vector<std::string_view>& parts) {
-  parts.clear();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = s.find(separator, start);
-    parts.push_back(s.substr(start, at == npos ? npos : at - start));
-    if (at == npos) break;
-    start = at + 1;
-  }
-  return parts.size() >= minParts && parts.size() <= maxParts;
-}
-
-bool TryReadDateTime(std::string_view text, TDateTime& value) {
-  const std::size_t blank = text.find(' ');
-  const std::string_view datePart = text.substr(0, blank);
-  std::vector<std::string_view> parts;
-  if (!SplitParts(datePart, '/', 3, 3, parts)) return false;
-  int day = 0, month = 0;
-  if (!ReadSmall(parts[0], day) || !ReadSmall(parts[1], month)) return false;
-  if (parts[2].size() != 4 || !ZemoUtil::IsAllDigits(parts[2])) return false;
-  const int year = (parts[2][0] - '0') * 1000 + (parts[2][1] - '0') * 100 +
-                   (parts[2][2] - '0') * 10 + (parts[2][3] - '0');
-  TDateTime date = 0;
-  if (!rtl::TryEncodeDate(year, month, day, date)) return false;
-
-  int hour = 0, minute = 0, second = 0;
-  if (blank != npos) {
-    // Characters dropped from between the date and the time may leave several blanks.
-    std::string_view timePart = text.substr(blank);
-    while (!timePart.empty() && timePart.front() == ' ') timePart.remove_prefix(1);
-    if (!SplitParts(timePart, ':', 2, 3, parts)) return false;
-    if (!ReadSmall(parts[0], hour) || !ReadSmall(parts[1], minute)) return false;
-    if (parts.size() == 3 && !ReadSmall(parts[2], second)) return false;
-    if (hour > 23 || minute > 59 || second > 59) return false;
-  }
-  value = date + rtl::EncodeTime(hour, minute, second, 0);
-  return true;
-}
 
 }  // namespace
 
@@ -292,7 +245,7 @@ TDateTime ParseDateTime(std::string_view text) {
   const std::string kept = rtl::Trim(KeepChars(text, "0123456789:/ "));
   if (kept.empty()) return 0;
   TDateTime value = 0;
-  return TryReadDateTime(kept, value) ? value : 0;
+  return rtl::TryParseDateTimeDMY(kept, value) ? value : 0;
 }
 
 }  // namespace ZemoPagrelCTe
