@@ -24,10 +24,6 @@ std::string Quoted(std::string_view name, std::string_view value) {
   return std::string(name) + "=\"" + std::string(value) + "\"";
 }
 
-// The protocol comes from outside (a reply, a saved page): escaped so that "&" or "<" in a
-// reason text cannot make the document malformed.
-std::string Escaped(std::string_view text) { return ZemoUtil::ConvertXmlEntities(text, false, false); }
-
 }  // namespace
 
 TCTeW::TCTeW(morvCTe::TCTe& cte) : CTe(cte) { Gerador.PathExcludedTags = std::string(kExcludedFromPath); }
@@ -113,13 +109,13 @@ std::string TCTeW::ProtocolText() const {
   const morvProcCTe::TProcCTe& p = CTe.procCTe;
   std::string text = "<protCTe versao=\"" + std::string(CTeLayoutVersion) + "\"><infProt>";
   text += "<tpAmb>" + kivConversao::EnvironmentToCode(p.tpAmb) + "</tpAmb>";
-  text += "<verAplic>" + Escaped(p.verAplic) + "</verAplic>";
-  text += "<chCTe>" + Escaped(p.chCTe) + "</chCTe>";
+  text += "<verAplic>" + kivAuxiliar::EscapeXmlText(p.verAplic) + "</verAplic>";
+  text += "<chCTe>" + kivAuxiliar::EscapeXmlText(p.chCTe) + "</chCTe>";
   text += "<dhRecbto>" + kivAuxiliar::FormatXmlDateTime(p.dhRecbto) + "</dhRecbto>";
-  text += "<nProt>" + Escaped(p.nProt) + "</nProt>";
-  text += "<digVal>" + Escaped(p.digVal) + "</digVal>";
+  text += "<nProt>" + kivAuxiliar::EscapeXmlText(p.nProt) + "</nProt>";
+  text += "<digVal>" + kivAuxiliar::EscapeXmlText(p.digVal) + "</digVal>";
   text += "<cStat>" + rtl::IntToStr(p.cStat) + "</cStat>";
-  text += "<xMotivo>" + Escaped(p.xMotivo) + "</xMotivo>";
+  text += "<xMotivo>" + kivAuxiliar::EscapeXmlText(p.xMotivo) + "</xMotivo>";
   text += "</infProt></protCTe>";
   return text;
 }

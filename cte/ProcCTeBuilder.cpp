@@ -49,8 +49,7 @@ std::string EscapedCopy(std::string_view text) {
   return out;
 }
 
-// The record's own fields are plain text.
-std::string Escaped(std::string_view text) { return ZemoUtil::ConvertXmlEntities(text, false, false); }
+// The record's own fields are plain text, escaped with kivAuxiliar::EscapeXmlText.
 
 // " Id="..." >" with an Id, ">" alone without one; the Id is already escaped.
 std::string IdPart(const std::string& escapedId) {
@@ -148,15 +147,15 @@ bool TProcCTe::GenerateXml() {
   }
 
   if (own) {
-    protocol = ProtocolOpening() + IdPart(Escaped(Id));
+    protocol = ProtocolOpening() + IdPart(kivAuxiliar::EscapeXmlText(Id));
     protocol += "<tpAmb>" + kivConversao::EnvironmentToCode(tpAmb) + "</tpAmb>";
-    protocol += "<verAplic>" + Escaped(verAplic) + "</verAplic>";
-    protocol += "<chCTe>" + Escaped(chCTe) + "</chCTe>";
+    protocol += "<verAplic>" + kivAuxiliar::EscapeXmlText(verAplic) + "</verAplic>";
+    protocol += "<chCTe>" + kivAuxiliar::EscapeXmlText(chCTe) + "</chCTe>";
     protocol += "<dhRecbto>" + kivAuxiliar::FormatXmlDateTime(dhRecbto) + "</dhRecbto>";
-    protocol += "<nProt>" + Escaped(nProt) + "</nProt>";
-    protocol += "<digVal>" + Escaped(digVal) + "</digVal>";
+    protocol += "<nProt>" + kivAuxiliar::EscapeXmlText(nProt) + "</nProt>";
+    protocol += "<digVal>" + kivAuxiliar::EscapeXmlText(digVal) + "</digVal>";
     protocol += "<cStat>" + rtl::IntToStr(cStat) + "</cStat>";
-    protocol += "<xMotivo>" + Escaped(xMotivo) + "</xMotivo>";
+    protocol += "<xMotivo>" + kivAuxiliar::EscapeXmlText(xMotivo) + "</xMotivo>";
     protocol += kProtocolClosing;
   }
 

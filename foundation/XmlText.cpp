@@ -77,6 +77,24 @@ std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool fold
   return rtl::Trim(out);
 }
 
+std::string EscapeXmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (IsForbiddenControl(static_cast<unsigned char>(c))) c = ' ';
+    bool escaped = false;
+    for (const Escape& e : kEscapes) {
+      if (c == e.character) {
+        out += e.reference;
+        escaped = true;
+        break;
+      }
+    }
+    if (!escaped) out += c;
+  }
+  return out;
+}
+
 std::string DecodeXmlEntities(std::string_view text) {
   std::string out;
   out.reserve(text.size());

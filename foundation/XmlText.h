@@ -13,6 +13,9 @@ namespace kivAuxiliar {
 // characters blanked in any case, the five XML specials escaped, runs of blanks collapsed
 // (`collapseSpaces`), then trimmed.
 std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool foldAccents);
+// The five escapes and a blank for each control character XML cannot hold, nothing else
+// changed: for values placed into XML text without the generator (protocol blocks, attributes).
+std::string EscapeXmlText(std::string_view text);
 // The five named references and "&#x..;" hexadecimal references decoded in one pass; trimmed.
 std::string DecodeXmlEntities(std::string_view text);
 // Hexadecimal text as a 32-bit integer; raises EConvertError "'<text>' is not a valid integer value".

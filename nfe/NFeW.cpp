@@ -34,7 +34,6 @@ bool BuildOlderNFeAccessKey(std::string& key, const kivNFe::TNFe& nfe) {
 
 }  // namespace
 
-std::string EscapeXmlText(std::string_view text) { return ZemoUtil::ConvertXmlEntities(text, false, false); }
 
 TNFeW::TNFeW(kivNFe::TNFe& nfe) : NFe(nfe) {
   // forDia is opened with its day as attribute, so its plain closing could not take it off the
@@ -62,7 +61,7 @@ bool TNFeW::GenerateXml() {
     Gerador.WriteGroup("nfeProc " + NFe.infNFe.VersaoStr() + " " + xmlns, "", true);
   }
   Gerador.WriteGroup("NFe " + xmlns, "", true);
-  Gerador.WriteGroup("infNFe " + NFe.infNFe.VersaoStr() + " Id=\"" + EscapeXmlText(NFe.infNFe.ID) + "\"", "", true);
+  Gerador.WriteGroup("infNFe " + NFe.infNFe.VersaoStr() + " Id=\"" + kivAuxiliar::EscapeXmlText(NFe.infNFe.ID) + "\"", "", true);
   WriteInfNFe();
   Gerador.WriteGroup("/infNFe", "", true);
   WriteSignature();
@@ -169,13 +168,13 @@ void TNFeW::WriteProtNFe() {
   // cannot break the document.
   const std::string text = "<protNFe " + NFe.infNFe.VersaoStr() + ">" + "<infProt>" +
                            "<tpAmb>" + EnvironmentToCode(prot.tpAmb) + "</tpAmb>" +
-                           "<verAplic>" + EscapeXmlText(prot.verAplic) + "</verAplic>" +
-                           "<chNFe>" + EscapeXmlText(prot.chNFe) + "</chNFe>" +
+                           "<verAplic>" + kivAuxiliar::EscapeXmlText(prot.verAplic) + "</verAplic>" +
+                           "<chNFe>" + kivAuxiliar::EscapeXmlText(prot.chNFe) + "</chNFe>" +
                            "<dhRecbto>" + dhRecbto + "</dhRecbto>" +
-                           "<nProt>" + EscapeXmlText(prot.nProt) + "</nProt>" +
-                           "<digVal>" + EscapeXmlText(prot.digVal) + "</digVal>" +
+                           "<nProt>" + kivAuxiliar::EscapeXmlText(prot.nProt) + "</nProt>" +
+                           "<digVal>" + kivAuxiliar::EscapeXmlText(prot.digVal) + "</digVal>" +
                            "<cStat>" + rtl::IntToStr(prot.cStat) + "</cStat>" +
-                           "<xMotivo>" + EscapeXmlText(prot.xMotivo) + "</xMotivo>" +
+                           "<xMotivo>" + kivAuxiliar::EscapeXmlText(prot.xMotivo) + "</xMotivo>" +
                            "</infProt>" + "</protNFe>";
   Gerador.AppendText(text);
 }

@@ -39,10 +39,7 @@ struct TEnderecoAjustado {
   std::string UF;
 };
 
-// Escapes the five XML special characters and changes nothing else; for values that do not go
-// through TGerador.WriteField: attribute values written into a group text (Id, the xCampo of
-// obsCont and obsFisco) and the protocol texts.
-std::string EscapeXmlText(std::string_view text);
+
 
 class TNFeW {
  public:

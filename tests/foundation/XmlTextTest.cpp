@@ -41,6 +41,19 @@ TEST(XmlTextTest, PrepareXmlTextTable) {
   for (const Row& r : rows) EXPECT_EQ(PrepareXmlText(r.collapse, r.text, r.fold), r.expected) << r.text;
 }
 
+TEST(XmlTextTest, EscapeXmlTextTable) {
+  struct Row {
+    std::string in, out;
+  } rows[] = {
+      {"135140000123456", "135140000123456"},
+      {"a&b<c>\"d'", "a&amp;b&lt;c&gt;&quot;d&#39;"},
+      {"k\x07Yp3\x01" "F0=", "k Yp3 F0="},     // controls XML can't hold become blanks
+      {"l1\tl2\r\nl3", "l1\tl2\r\nl3"},          // tab and line breaks stay
+      {"  Ação  ", "  Ação  "},                    // nothing else changes: no trim, no folding
+  };
+  for (const Row& r : rows) EXPECT_EQ(kivAuxiliar::EscapeXmlText(r.in), r.out) << r.in;
+}
+
 TEST(XmlTextTest, DecodeXmlEntitiesTable) {
   struct Row {
     std::string text;
