@@ -1,11 +1,56 @@
 #include "converter/PagrelCTe.h"
 
+#include "converter/PagrelCTePage.h"
+#include "cte/CTeComponent.h"
+#include "cte/CTeConhecimentos.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Util.h"
 
 namespace ZemoPagrelCTe {
 
-std::string CTePageToXml(const std::string& /*page*/) {
-  throw Exception("A conversão de páginas de CT-e ainda não está disponível nesta versão.");
+namespace {
+
+// Without the 44-digit key of a model-57 document the page is not a CT-e consultation page
+// (another document's page, a portal error page); writing a document from it would give an Id
+// of "CTe" alone and whatever the other labels happen to hold.
+void CheckPageIsACTe(std::string_view reduced) {
+  const std::string key = ZemoUtil::KeepOnlyDigits(CellValue("Chavedeacesso", reduced));
+  if (key.size() != 44)
+    throw Exception("A página não é a consulta de um CT-e: não traz a chave de acesso de 44 dígitos.");
+  if (key.substr(20, 2) != "57")
+    throw Exception("A página não é a consulta de um CT-e: a chave de acesso " + key +
+                    " é de um documento de modelo " + key.substr(20, 2) + ".");
+}
+
+}  // namespace
+
+std::string CTePageToXml(const std::string& page) {
+  PageAccessKey.clear();
+  ZemoCTe::TZemoCTe component(nullptr);
+  const std::string reduced = ReducePage(page);
+  CheckPageIsACTe(reduced);
+  ZemoCTeConhecimentos::Conhecimento& document = component.Conhecimentos().Add();
+  morvCTe::TCTe& cte = document.CTe;
+  ReadIdentification(reduced, cte);
+  ReadComplement(reduced, cte);
+  ReadIssuer(TagValue("DADOSDOEMITENTE", reduced), cte);
+  ReadRecipient(TagValue("DADOSDODESTINATARIO", reduced), cte);
+  ReadSender(reduced, cte);
+  ReadOtherPayer(TagValue("DADOSDOTOMADOR", reduced), cte);
+  ReadServiceValues(reduced, cte);
+  ReadCargoAndTaxes(reduced, cte);
+
+  component.Conhecimentos().GenerateAll();
+  cte.infCTe.ID = PageAccessKey;
+  // The first generation stored the key's numeric code back into the model; a code of zeros
+  // comes back as 0, which would make the next generation draw a random one.
+  if (cte.Ide.cCT == 0) cte.Ide.cCT = -2;
+  std::string xml = document.GenerateXml();
+  // The Id is the page's key even where the model gives the writer another one; only the
+  // first occurrence, the Id of infCte, is replaced.
+  const std::size_t at = cte.infCTe.ID.empty() ? std::string::npos : xml.find(cte.infCTe.ID);
+  if (at != std::string::npos) xml.replace(at, cte.infCTe.ID.size(), "CTe" + PageAccessKey);
+  return xml;
 }
 
 }  // namespace ZemoPagrelCTe

@@ -41,8 +41,12 @@ void ConvertAndSave(const std::string& key, const std::string& folderWord, const
   WriteConsoleLine(console, "O arquivo \"" + inputPath + "\" foi encontrado.");
   TStringList pageLines;
   pageLines.LoadFromFile(inputPath);
-  if (ModelFromAccessKey(key) == "55") pageLines.SetText(ZemoPagrel::NFePageToXml(DecodePage(pageLines, inputPath)));
-  if (ModelFromAccessKey(key) == "57") pageLines.SetText(ZemoPagrelCTe::CTePageToXml(DecodePage(pageLines, inputPath)));
+  // The documents are built in Windows-1252 but declare UTF-8, so they are saved as UTF-8: a
+  // letter that reached the XML unfolded must not leave the file malformed.
+  if (ModelFromAccessKey(key) == "55")
+    pageLines.SetText(text1252::ToUtf8(ZemoPagrel::NFePageToXml(DecodePage(pageLines, inputPath))));
+  if (ModelFromAccessKey(key) == "57")
+    pageLines.SetText(text1252::ToUtf8(ZemoPagrelCTe::CTePageToXml(DecodePage(pageLines, inputPath))));
   const std::string outputPath = programFolder + folderWord + "xmls/" + key + ".xml";
   pageLines.SaveToFile(outputPath);
   WriteConsoleLine(console, "O arquivo \"" + outputPath + "\" foi salvo com sucesso.");

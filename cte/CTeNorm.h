@@ -358,7 +358,7 @@ class Tferrov {
 
 class Tduto {
  public:
-  Currency vTar;       // tariff value
+  double vTar = 0;     // tariff value: six decimals, more than Currency keeps
   TDateTime dIni = 0;  // start of the service
   TDateTime dFim = 0;  // end of the service
 };

@@ -13,7 +13,8 @@ namespace {
 
 // Openings that carry attributes cannot be taken off the tag path by their plain closing tags,
 // so they never enter it; cteProc is left in on purpose, it stands first in every alert path.
-constexpr std::string_view kExcludedFromPath = "|?xml version|CTe xmlns|infCte versao|ObsCont|ObsFisco|";
+constexpr std::string_view kExcludedFromPath =
+    "|?xml version|CTe xmlns|infCte versao|ObsCont|ObsFisco|infModal versaoModal|";
 
 constexpr int kBrazil = 1058;
 

@@ -165,7 +165,15 @@ std::string SignatureOf(const std::string& key) {
 }
 
 // What the writer puts inside infCte for the road CT-e above.
-const std::string kRoadBody = "";
+const std::string kRoadBody =
+    "<ide><cUF>35</cUF><cCT>12345678</cCT><CFOP>5353</CFOP><natOp>PRESTACAO DE SERVICO DE TRANSPORTE</natOp><forPag>1</forPag><mod>57</mod><serie>1</serie><nCT>1234</nCT><dhEmi>2012-05-10T14:30:00</dhEmi><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>4</cDV><tpAmb>2</tpAmb><tpCTe>0</tpCTe><procEmi>0</procEmi><verProc>1.0</verProc><cMunEnv>3550308</cMunEnv><xMunEnv>SAO PAULO</xMunEnv><UFEnv>SP</UFEnv><modal>01</modal><tpServ>0</tpServ><cMunIni>3550308</cMunIni><xMunIni>SAO PAULO</xMunIni><UFIni>SP</UFIni><cMunFim>3509502</cMunFim><xMunFim>CAMPINAS</xMunFim><UFFim>SP</UFFim><retira>1</retira><toma03><toma>0</toma></toma03></ide>"
+    "<compl><Entrega><semData><tpPer>0</tpPer></semData><semHora><tpHor>0</tpHor></semHora></Entrega><xObs>Entrega em horario comercial</xObs></compl>"
+    "<emit><CNPJ>11222333000181</CNPJ><IE>110042490114</IE><xNome>TRANSPORTES EXEMPLO LTDA</xNome><enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>005</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><CEP>01001000</CEP><UF>SP</UF><fone>1133334444</fone></enderEmit></emit>"
+    "<rem><CNPJ>11444777000161</CNPJ><IE>ISENTO</IE><xNome>CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome><enderReme><xLgr>AVENIDA PAULISTA</xLgr><nro>1000</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><CEP>01310100</CEP><UF>SP</UF><cPais>1058</cPais><xPais>BRASIL</xPais></enderReme><infNFe><chave>35120511444777000161550010000000011000000010</chave></infNFe></rem>"
+    "<dest><CPF>11144477735</CPF><xNome>CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome><enderDest><xLgr>RUA BARAO DE JAGUARA</xLgr><nro>012</nro><xBairro>CENTRO</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><CEP>13015000</CEP><UF>SP</UF><cPais>1058</cPais><xPais>BRASIL</xPais></enderDest></dest>"
+    "<vPrest><vTPrest>150.00</vTPrest><vRec>150.00</vRec><Comp><xNome>FRETE PESO</xNome><vComp>150.00</vComp></Comp></vPrest>"
+    "<imp><ICMS><ICMS00><CST>00</CST><vBC>150.00</vBC><pICMS>12.00</pICMS><vICMS>18.00</vICMS></ICMS00></ICMS></imp>"
+    "<infCTeNorm><infCarga><vCarga>5000.00</vCarga><proPred>ELETRONICOS</proPred><infQ><cUnid>01</cUnid><tpMed>PESO BRUTO</tpMed><qCarga>120.5000</qCarga></infQ></infCarga><infModal versaoModal=\"1.04\"><rodo><RNTRC>12345678</RNTRC><dPrev>2012-05-12</dPrev><lota>0</lota></rodo></infModal></infCTeNorm>";
 
 std::string RoadCTeText(const std::string& key) {
   return "<CTe xmlns=\"" + kNs + "\"><infCte versao=\"1.04\" Id=\"CTe" + key + "\">" + kRoadBody + "</infCte>" +
@@ -337,8 +345,6 @@ TEST(CTeWTest, SignatureElementFollowsTheOption) {
 }
 
 TEST(CTeWTest, WholeDocumentsValidateAgainstTheOfficialSchemas) {
-  GTEST_SKIP() << "the body groups of infCte (ide, emit, vPrest, imp, infCTeNorm...) are not written yet, "
-                  "so the document cannot be schema-valid";
   auto cte = RoadCTe();
   TCTeW writer(*cte);
   ASSERT_TRUE(writer.GenerateXml());
@@ -581,7 +587,7 @@ TEST(CTeWTest, DefaultOptions) {
   EXPECT_EQ(writer.Opcoes.PathArquivoMunicipios, "");
   EXPECT_FALSE(writer.Opcoes.ValidarInscricoes);
   EXPECT_FALSE(writer.Opcoes.ValidarListaServicos);
-  EXPECT_EQ(writer.Gerador.PathExcludedTags, "|?xml version|CTe xmlns|infCte versao|ObsCont|ObsFisco|");
+  EXPECT_EQ(writer.Gerador.PathExcludedTags, "|?xml version|CTe xmlns|infCte versao|ObsCont|ObsFisco|infModal versaoModal|");
   EXPECT_EQ(&writer.CTe, &cte);
 }
 

@@ -1,0 +1,58 @@
+#include "cte/CTeComponent.h"
+
+#include "cte/CTeConhecimentos.h"
+#include "cte/CTeDACTEClass.h"
+
+namespace ZemoCTe {
+
+using ZemoCTeConfiguracoes::TConfiguracoes;
+using ZemoCTeConhecimentos::TConhecimentos;
+using ZemoCTeDACTEClass::TZemoCTeDACTEClass;
+
+TZemoCTe::TZemoCTe(TComponent* owner) : TComponent(owner) {
+  configuracoes_ = std::make_unique<TConfiguracoes>(this);
+  configuracoes_->SetName("Configuracoes");
+  configuracoes_->SetSubComponent(true);
+
+  conhecimentos_ = std::make_unique<TConhecimentos>(this);
+
+  // The event request, the number-voiding request and the web-services container (which makes
+  // the service clients) are created here once the service layer exists.
+
+  // The settings leave the attempts at 0; a component always retries.
+  if (configuracoes_->WebServices().Tentativas() < 1) configuracoes_->WebServices().SetTentativas(5);
+}
+
+TZemoCTe::~TZemoCTe() {
+  configuracoes_.reset();
+  conhecimentos_.reset();
+  // The service objects are freed here, after the collection, once they exist.
+}
+
+void TZemoCTe::SetDACTe(TZemoCTeDACTEClass* printer) {
+  if (printer == dacte_) return;
+  if (dacte_ != nullptr) dacte_->RemoveFreeNotification(this);
+  // The old printer is unlinked through its own setter, which calls back here with none; the
+  // new value is stored first so that the call-back finds the links already moved on.
+  TZemoCTeDACTEClass* old = dacte_;
+  dacte_ = printer;
+  if (old != nullptr && old->ZemoCTE() != nullptr) old->SetZemoCTE(nullptr);
+  if (printer != nullptr) {
+    printer->FreeNotification(this);
+    printer->SetZemoCTE(this);
+  }
+}
+
+void TZemoCTe::SetStatus(std::uint8_t value) {
+  if (value == status_) return;
+  status_ = value;
+  if (OnStatusChange) OnStatusChange(*this);
+}
+
+void TZemoCTe::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  // The printer is half destroyed by now: only its address is compared.
+  if (operation == opRemove && dacte_ != nullptr && component == dacte_) dacte_ = nullptr;
+}
+
+}  // namespace ZemoCTe

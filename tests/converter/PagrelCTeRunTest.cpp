@@ -1,0 +1,179 @@
+// Saved CT-e pages through the real executable: the console lines and the XML file, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Text1252.h"
+#include "tests/support/SchemaValidation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(ZEMO_TEST_DATA) + "/";
+// The README's sample and the other sample pages, each named after its key.
+const std::string kDemoKey = "35140307328159000189570010000045211104521630";
+const std::string kOtherPayerKey = "31140504192567000168570020000008771200877357";
+const std::string kPaperInvoiceKey = "41140258210437000130570010000120931312093489";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The library's (and this source's) Windows-1252 text as the UTF-8 of pages and console.
+std::string U(const std::string& cp1252) { return text1252::ToUtf8(cp1252); }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class PagrelCTeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("pagrel-cte-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "exehtms");
+    fs::create_directories(folder_ / "exexmls");
+    fs::copy_file(ZEMO_PAGREL_EXE, folder_ / "pagrel");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Runs the program on the page (UTF-8 bytes) saved under the key; returns the console output
+  // with the time line checked and removed.
+  std::string Convert(const std::string& key, const std::string& page) {
+    WriteFile(PagePath(key), page);
+    const std::string command = "'" + (folder_ / "pagrel").string() + "' '" + key + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    static const std::regex timeLine("Tempo gasto \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\n$");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(out, m, timeLine)) << out;
+    return out.substr(0, out.size() - (m.empty() ? 0 : m.length(0)));
+  }
+
+  fs::path PagePath(const std::string& key) const { return folder_ / "exehtms" / (key + ".htm"); }
+  fs::path XmlPath(const std::string& key) const { return folder_ / "exexmls" / (key + ".xml"); }
+
+  std::string Found(const std::string& key) const {
+    return "Primeira linha iniciada com sucesso.\nO arquivo \"" + PagePath(key).string() +
+           "\" foi encontrado.\n";
+  }
+  std::string Saved(const std::string& key) const {
+    return "O arquivo \"" + XmlPath(key).string() + "\" foi salvo com sucesso.\n";
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(PagrelCTeRunTest, PagesThatAreNotConvertedWriteNothing) {
+  const std::string demo = ReadFile(kData + "demo/" + kDemoKey + ".htm");
+  ASSERT_FALSE(demo.empty());
+  struct Row {
+    const char* what;
+    std::string page, error;
+  } rows[] = {
+      {"a page without a key", ReadFile(kData + "ctepage/no-key.htm"),
+       "A página não é a consulta de um CT-e: não traz a chave de acesso de 44 dígitos."},
+      {"an NF-e page saved under a CT-e key", ReadFile(kData + "ctepage/nfe-page.htm"),
+       "A página não é a consulta de um CT-e: não traz a chave de acesso de 44 dígitos."},
+      {"a CT-e page showing an NF-e key",
+       Replaced(demo, "3514 0307 3281 5900 0189 5700", "3514 0307 3281 5900 0189 5500"),
+       "A página não é a consulta de um CT-e: a chave de acesso "
+       "35140307328159000189550010000045211104521630 é de um documento de modelo 55."},
+      {"an ICMS situation the conversion does not handle",
+       Replaced(demo, U("00 - tributação normal ICMS"), U("20 - tributação com redução de BC do ICMS")),
+       "A situação tributária do ICMS \"20 - tributação com redução de BC do ICMS\" não é "
+       "convertida: só as situações 00 e 40 são aceitas."},
+      {"a page without the ICMS situation", Replaced(demo, "<div class=\"header\">IMPOSTOS</div>", ""),
+       "A página não informa a situação tributária (CST) do ICMS do CT-e."},
+      {"a CFOP shown with its description", Replaced(demo, "<td>6353</td>", U("<td>6353 - Prestação</td>")),
+       "'6353-' is not a valid integer value"},
+      {"malformed UTF-8", Replaced(demo, U("Rodoviário"), "Rodovi\xC3" "rio"),
+       "O arquivo \"" + PagePath(kDemoKey).string() +
+           "\" não está codificado em UTF-8 válido e não foi convertido."},
+  };
+  for (const Row& r : rows) {
+    WriteFile(XmlPath(kDemoKey), "earlier output");
+    // The expected line is written in the library's Windows-1252; the console gets UTF-8.
+    EXPECT_EQ(Convert(kDemoKey, r.page), Found(kDemoKey) + U("ERRO: " + r.error) + "\n")
+        << r.what;
+    EXPECT_EQ(ReadFile(XmlPath(kDemoKey)), "earlier output") << r.what;
+  }
+}
+
+// The CTe element of an authorised document, as a document of its own.
+std::string CTeElement(const std::string& xml) {
+  const std::size_t start = xml.find("<CTe ");
+  const std::size_t end = xml.find("</CTe>");
+  if (start == std::string::npos || end == std::string::npos) return {};
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml.substr(start, end + 6 - start);
+}
+
+// The local names of the elements the schema problems are about, in order, repeats dropped.
+std::vector<std::string> InvalidElements(const std::vector<std::string>& problems) {
+  static const std::regex element("Element '\\{[^}]*\\}([A-Za-z0-9]+)'");
+  std::vector<std::string> names;
+  for (const std::string& problem : problems) {
+    std::smatch m;
+    const std::string name = std::regex_search(problem, m, element) ? m[1].str() : problem;
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
+  // The page shows no version of the authority's application, so the protocol's verAplic is
+  // written empty and the authorised form misses its schema there; the CTe itself is valid.
+  // A paper invoice's CFOP is not shown either, so its nCFOP is written as 0000.
+  struct Row {
+    std::string key, page;
+    std::vector<std::string> invalidInCTe;
+  } rows[] = {
+      // Road transport taken by the sender, three NF-e keys, ICMS 00: the README's sample.
+      {kDemoKey, kData + "demo/" + kDemoKey + ".htm", {}},
+      // Taken by another party, recipient a person, addresses without a number, ICMS 40.
+      {kOtherPayerKey, kData + "ctepage/" + kOtherPayerKey + ".htm", {}},
+      // Taken by the recipient, the sender's paper invoice.
+      {kPaperInvoiceKey, kData + "ctepage/" + kPaperInvoiceKey + ".htm", {"nCFOP"}},
+  };
+  for (const Row& r : rows) {
+    const std::string page = ReadFile(r.page);
+    ASSERT_FALSE(page.empty()) << r.page;
+    EXPECT_EQ(Convert(r.key, page), Found(r.key) + Saved(r.key));
+    const std::string xml = ReadFile(XmlPath(r.key));
+    EXPECT_EQ(xml, ReadFile(kData + "ctepage/" + r.key + ".xml")) << r.key;
+    EXPECT_EQ(InvalidElements(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd")), r.invalidInCTe)
+        << r.key;
+    std::vector<std::string> invalidInProc = r.invalidInCTe;
+    invalidInProc.push_back("verAplic");
+    EXPECT_EQ(InvalidElements(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), invalidInProc) << r.key;
+  }
+}
+
+}  // namespace
