@@ -40,9 +40,9 @@ void ReadCargoAndTaxes(std::string_view reduced, morvCTe::TCTe& cte);
 
 // ---- Cell values ----
 
-// A raw cell as text: markup removed, HTML character references decoded to Windows-1252
-// (unknown ones kept as written), blanks, line breaks and no-break spaces collapsed to single
-// blanks, trimmed.
+// A raw cell as text: markup removed, then character references decoded once
+// (htmltext::DecodeReferences), then blanks, line breaks and no-break spaces collapsed to
+// single blanks, trimmed.
 std::string CellText(std::string_view raw);
 // The cleaned value of the first "<tag>" in the text (CellText of TagValue).
 std::string CellValue(std::string_view tag, std::string_view text);

@@ -1,8 +1,8 @@
 #include "converter/PagrelCTePage.h"
 
-#include <limits>
-
 #include "converter/IBGETabela.h"
+#include "foundation/DateTime.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
 
@@ -43,7 +43,8 @@ class PageReducer {
         nextGt_(page, ">"),
         nextDivEnd_(page, "</div"),
         nextThEnd_(page, "</th"),
-        nextTdEnd_(page, "</td") {}
+        nextTdEnd_(page, "</td"),
+        workLimit_(8 * page.size() + (1u << 20)) {}
 
   std::string Run() {
     for (pos_ = page_.find('<'); pos_ != npos; pos_ = page_.find('<', pos_ + 1)) {
@@ -69,7 +70,19 @@ class PageReducer {
     if (gt == npos) return {};
     const std::size_t end = closing.From(gt + 1);
     if (end == npos) return {};
+    Spend(end - gt - 1);
     return page_.substr(gt + 1, end - gt - 1);
+  }
+
+  // Elements are read up to their closing tag, so on a page whose cells or headers never close
+  // every element would read the rest of the page again: the time and the reduced text would
+  // grow with the square of the page. The bytes read and written are therefore counted, and a
+  // page that needs far more than a well-formed page ever does is refused instead.
+  void Spend(std::size_t bytes) {
+    work_ += bytes;
+    if (work_ > workLimit_)
+      throw Exception("A página não pôde ser lida: seus elementos não se fecham como numa página de "
+                      "consulta e a leitura excederia o limite de tamanho.");
   }
 
   void OpenSection() {
@@ -104,6 +117,7 @@ class PageReducer {
   }
 
   void AppendMarker(std::string_view opening, std::string_view name) {
+    Spend(name.size());
     result_.append(opening);
     result_.append(name);
     result_.push_back('>');
@@ -111,6 +125,8 @@ class PageReducer {
 
   std::string_view page_;
   NextOccurrence nextGt_, nextDivEnd_, nextThEnd_, nextTdEnd_;
+  std::size_t workLimit_;
+  std::size_t work_ = 0;
   std::size_t pos_ = 0;
   std::string result_;
   std::string section_;
@@ -121,54 +137,6 @@ class PageReducer {
 
 bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
 
-// Non-negative number of 1 or 2 digits.
-bool ReadSmall(std::string_view s, int& value) {
-  if (s.empty() || s.size() > 2 || !ZemoUtil::IsAllDigits(s)) return false;
-  value = 0;
-  for (const char c : s) value = value * 10 + (c - '0');
-  return true;
-}
-
-// Splits at every `separator`; fails unless there are `minParts` to `maxParts` parts.
-bool SplitParts(std::string_view s, char separator, std::size_t minParts, std::size_t maxParts,
-                std::vector<std::string_view>& parts) {
-  parts.clear();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = s.find(separator, start);
-    parts.push_back(s.substr(start, at == npos ? npos : at - start));
-    if (at == npos) break;
-    start = at + 1;
-  }
-  return parts.size() >= minParts && parts.size() <= maxParts;
-}
-
-bool TryReadDateTime(std::string_view text, TDateTime& value) {
-  const std::size_t blank = text.find(' ');
-  const std::string_view datePart = text.substr(0, blank);
-  std::vector<std::string_view> parts;
-  if (!SplitParts(datePart, '/', 3, 3, parts)) return false;
-  int day = 0, month = 0;
-  if (!ReadSmall(parts[0], day) || !ReadSmall(parts[1], month)) return false;
-  if (parts[2].size() != 4 || !ZemoUtil::IsAllDigits(parts[2])) return false;
-  const int year = (parts[2][0] - '0') * 1000 + (parts[2][1] - '0') * 100 +
-                   (parts[2][2] - '0') * 10 + (parts[2][3] - '0');
-  TDateTime date = 0;
-  if (!rtl::TryEncodeDate(year, month, day, date)) return false;
-
-  int hour = 0, minute = 0, second = 0;
-  if (blank != npos) {
-    // Characters dropped from between the date and the time may leave several blanks.
-    std::string_view timePart = text.substr(blank);
-    while (!timePart.empty() && timePart.front() == ' ') timePart.remove_prefix(1);
-    if (!SplitParts(timePart, ':', 2, 3, parts)) return false;
-    if (!ReadSmall(parts[0], hour) || !ReadSmall(parts[1], minute)) return false;
-    if (parts.size() == 3 && !ReadSmall(parts[2], second)) return false;
-    if (hour > 23 || minute > 59 || second > 59) return false;
-  }
-  value = date + rtl::EncodeTime(hour, minute, second, 0);
-  return true;
-}
 
 }  // namespace
 
@@ -267,41 +235,17 @@ std::int32_t ParseInteger(std::string_view text) {
 }
 
 Currency ParseDecimal(std::string_view text) {
-  const std::string kept = KeepChars(text, "0123456789,");
-  const std::size_t comma = kept.find(',');
-  if (kept.empty() || kept == "," || (comma != npos && kept.find(',', comma + 1) != npos))
-    return Currency();
-  const std::string_view whole = std::string_view(kept).substr(0, comma);
-  const std::string_view fraction =
-      comma == npos ? std::string_view() : std::string_view(kept).substr(comma + 1);
-
   // Read exactly, so that a value never picks up the error of a binary fraction on its way to
-  // ten-thousandths; a value beyond the Currency range cannot be read.
-  constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max() / Currency::kScale - 1;
-  std::int64_t units = 0;
-  for (const char c : whole) {
-    units = units * 10 + (c - '0');
-    if (units > kMaxUnits) return Currency();
-  }
-  std::int64_t raw = units * Currency::kScale;
-  std::int64_t scale = Currency::kScale;
-  for (std::size_t i = 0; i < fraction.size() && i < 4; ++i) {
-    scale /= 10;
-    raw += (fraction[i] - '0') * scale;
-  }
-  if (fraction.size() > 4) {
-    const char fifth = fraction[4];
-    const bool moreAfter = fraction.find_first_not_of('0', 5) != npos;
-    if (fifth > '5' || (fifth == '5' && (moreAfter || raw % 2 != 0))) ++raw;
-  }
-  return Currency::FromRaw(raw);
+  // ten-thousandths.
+  return Currency::TryParse(KeepChars(text, "0123456789,"), ',', Currency::Rounding::HalfEven)
+      .value_or(Currency());
 }
 
 TDateTime ParseDateTime(std::string_view text) {
   const std::string kept = rtl::Trim(KeepChars(text, "0123456789:/ "));
   if (kept.empty()) return 0;
   TDateTime value = 0;
-  return TryReadDateTime(kept, value) ? value : 0;
+  return rtl::TryParseDateTimeDMY(kept, value) ? value : 0;
 }
 
 }  // namespace ZemoPagrelCTe

@@ -54,7 +54,8 @@ std::string PageDigits(std::string_view text);
 // "'<kept>' is not a valid integer value" when they do not form one.
 std::int32_t ParseInteger(std::string_view text);
 // The digits and commas of the text as an exact decimal with "," as separator ("R$ 1.234,56" ->
-// 1234.56), rounded to four places with ties to even; 0 when empty or not a number.
+// 1234.56), rounded to four places with ties to even; 0 when empty, not a number or beyond
+// the Currency range.
 Currency ParseDecimal(std::string_view text);
 // The digits, "/", ":" and blanks of the text read as "dd/mm/yyyy" optionally followed by
 // "hh:nn:ss"; 0 (the zero date) when blank or unreadable.

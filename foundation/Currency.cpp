@@ -20,7 +20,9 @@ Currency Currency::FromDouble(double value) {
   return FromRaw(static_cast<std::int64_t>(std::llround(value * kScale)));
 }
 
-std::optional<Currency> Currency::TryParse(std::string_view text, char sep) {
+std::optional<Currency> Currency::TryParse(std::string_view text, char sep, Rounding rounding) {
+  constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -28,33 +30,39 @@ std::optional<Currency> Currency::TryParse(std::string_view text, char sep) {
   if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   unsigned __int128 whole = 0;
   std::size_t digits = 0;
-  while (i < n && text[i] >= '0' && text[i] <= '9') {
+  while (i < n && isDigit(text[i])) {
     whole = whole * 10 + static_cast<unsigned>(text[i++] - '0');
-    if (whole > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    if (whole > kMax) return std::nullopt;
     ++digits;
   }
-  std::int64_t fraction = 0;  // in units of 1e-5, to round the fifth place
+  std::int64_t fraction = 0;  // the first four decimals
   int places = 0;
-  bool roundUp = false;
+  int fifth = -1;             // the fifth decimal decides the rounding...
+  bool restNonZero = false;   // ...and, for ties to even, whether it is a tie at all
   if (i < n && text[i] == sep) {
     ++i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
+    for (; i < n && isDigit(text[i]); ++i, ++digits) {
+      const int digit = text[i] - '0';
       if (places < 4) {
-        fraction = fraction * 10 + (text[i] - '0');
+        fraction = fraction * 10 + digit;
         ++places;
-      } else if (places == 4) {
-        roundUp = text[i] >= '5';
-        ++places;
+      } else if (fifth < 0) {
+        fifth = digit;
+      } else if (digit != 0) {
+        restNonZero = true;
       }
-      ++digits;
-      ++i;
     }
   }
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
   if (i != n || digits == 0) return std::nullopt;
-  for (int p = places < 4 ? places : 4; p < 4; ++p) fraction *= 10;
-  unsigned __int128 raw = whole * kScale + static_cast<unsigned>(fraction) + (roundUp ? 1 : 0);
-  if (raw > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+  for (int p = places; p < 4; ++p) fraction *= 10;
+  unsigned __int128 raw = whole * kScale + static_cast<unsigned>(fraction);
+  // On the magnitude, so that either rule is symmetric around zero.
+  const bool up = rounding == Rounding::HalfAwayFromZero
+                      ? fifth >= 5
+                      : fifth > 5 || (fifth == 5 && (restNonZero || raw % 2 == 1));
+  if (up) ++raw;
+  if (raw > kMax) return std::nullopt;
   const auto value = static_cast<std::int64_t>(raw);
   return FromRaw(negative ? -value : value);
 }

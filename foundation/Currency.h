@@ -19,10 +19,12 @@ class Currency {
   static constexpr Currency FromUnits(std::int64_t units) { return FromRaw(units * kScale); }
   // Nearest Currency to a double (half away from zero); for values that arrive as doubles.
   static Currency FromDouble(double value);
+  // How decimals beyond the fourth are rounded when text is read.
+  enum class Rounding { HalfAwayFromZero, HalfEven };
   // Exact decimal text: optional blanks, sign, digits, optional separator and decimals;
-  // decimals beyond the fourth are rounded half away from zero. nullopt when malformed or out
-  // of range.
-  static std::optional<Currency> TryParse(std::string_view text, char decimalSeparator = '.');
+  // decimals beyond the fourth are rounded as chosen. nullopt when malformed or out of range.
+  static std::optional<Currency> TryParse(std::string_view text, char decimalSeparator = '.',
+                                          Rounding rounding = Rounding::HalfAwayFromZero);
   // As TryParse; raises EConvertError "'<text>' is not a valid floating point value".
   static Currency Parse(std::string_view text, char decimalSeparator = '.');
 

@@ -1,6 +1,7 @@
 #include "foundation/DateTime.h"
 
 #include <chrono>
+#include <array>
 #include <cmath>
 #include <ctime>
 
@@ -74,7 +75,66 @@ void AppendNumber(std::string& out, long long value, int width) {
   out += digits;
 }
 
+constexpr std::size_t npos = std::string_view::npos;
+
+bool IsAllDigits(std::string_view s) {
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A non-negative number of one or two digits.
+bool ReadSmall(std::string_view s, int& value) {
+  if (s.empty() || s.size() > 2 || !IsAllDigits(s)) return false;
+  value = 0;
+  for (const char c : s) value = value * 10 + (c - '0');
+  return true;
+}
+
+// Splits at every separator; false unless there are `minParts` to `maxParts` parts.
+bool SplitParts(std::string_view s, char separator, std::size_t minParts, std::size_t maxParts,
+                std::array<std::string_view, 3>& parts, std::size_t& count) {
+  count = 0;
+  std::size_t start = 0;
+  for (;;) {
+    if (count == maxParts) return false;
+    const std::size_t at = s.find(separator, start);
+    parts[count++] = s.substr(start, at == npos ? npos : at - start);
+    if (at == npos) break;
+    start = at + 1;
+  }
+  return count >= minParts;
+}
+
 }  // namespace
+
+bool TryParseDateTimeDMY(std::string_view text, TDateTime& value) {
+  const std::size_t blank = text.find(' ');
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  if (!SplitParts(text.substr(0, blank), '/', 3, 3, parts, count)) return false;
+  int day = 0, month = 0;
+  if (!ReadSmall(parts[0], day) || !ReadSmall(parts[1], month)) return false;
+  if (parts[2].size() != 4 || !IsAllDigits(parts[2])) return false;
+  const int year = (parts[2][0] - '0') * 1000 + (parts[2][1] - '0') * 100 + (parts[2][2] - '0') * 10 +
+                   (parts[2][3] - '0');
+  TDateTime date = 0;
+  if (!TryEncodeDate(year, month, day, date)) return false;
+
+  int hour = 0, minute = 0, second = 0;
+  if (blank != npos) {
+    // The portal writes " às " between date and time; once that is replaced by a blank, two
+    // blanks stand there.
+    std::string_view timePart = text.substr(blank);
+    while (!timePart.empty() && timePart.front() == ' ') timePart.remove_prefix(1);
+    if (!SplitParts(timePart, ':', 2, 3, parts, count)) return false;
+    if (!ReadSmall(parts[0], hour) || !ReadSmall(parts[1], minute)) return false;
+    if (count == 3 && !ReadSmall(parts[2], second)) return false;
+    if (hour > 23 || minute > 59 || second > 59) return false;
+  }
+  value = date + EncodeTime(hour, minute, second, 0);
+  return true;
+}
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

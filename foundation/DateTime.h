@@ -51,6 +51,10 @@ class ScopedClock {
   ClockFunction previous_;
 };
 
+// A date "dd/mm/yyyy" (day and month of one or two digits), optionally followed by blanks and
+// a time "hh:nn" or "hh:nn:ss", as the consultation pages show them; false when it is not one.
+bool TryParseDateTimeDMY(std::string_view text, TDateTime& value);
+
 // Formats with the tokens yyyy, yy, m, mm, d, dd, h, hh, n, nn, s, ss, z, zzz ("mm" after an
 // hour token is minutes); "/" and ":" are written as themselves (the Brazilian separators);
 // text in double or single quotes is literal; every other character is copied. Independent of

@@ -31,8 +31,9 @@ std::string NFePageToXml(const std::string& page);
 
 // ---- Reduction (PagrelReducao.cpp) --------------------------------------------------------------
 
-// The separated page text: the kept entries of the body, each followed by "|&|", then CR LF
-// (the empty text when nothing is kept).
+// The separated page text: the kept entries of the body, their character references decoded
+// once (htmltext::DecodeReferences), each followed by "|&|", then CR LF (the empty text when
+// nothing is kept).
 std::string ReduceNFePage(std::string_view page);
 // The body (from after the "<BODY " tag to the last "</BODY"), script and style elements
 // removed, line breaks removed, blanks collapsed, CR LF before the opening block tags.
@@ -52,9 +53,6 @@ std::string BreakBeforeBlockTags(std::string_view text);
 // position the first search text (in list order) that stands there in full wins.
 std::string MultiReplace(std::string_view text, const std::vector<std::string>& searches,
                          const std::vector<std::string>& replacements);
-// Named ("&amp;", "&eacute;", ...) and numeric ("&#233;", "&#xE9;") character references
-// decoded once; unknown or malformed ones stay as they are.
-std::string DecodeCharacterReferences(std::string_view text);
 
 // ---- Text operations of the readers (PagrelReducao.cpp) ---------------------------------------
 

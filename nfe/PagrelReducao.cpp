@@ -5,12 +5,10 @@
 // huge or broken page costs time in proportion to its size and can never make a reader loop.
 #include <array>
 #include <charconv>
-#include <cstdint>
-#include <limits>
 #include <span>
 
+#include "foundation/HtmlText.h"
 #include "foundation/Rtl.h"
-#include "foundation/Text1252.h"
 #include "foundation/Util.h"
 #include "nfe/Pagrel.h"
 
@@ -44,81 +42,6 @@ std::size_t EndOfElement(std::string_view text, std::size_t open, std::string_vi
   return gt == npos ? text.size() : gt + 1;
 }
 
-// ---- Character references ----------------------------------------------------------------------
-
-struct NamedReference {
-  std::string_view name;  // between "&" and ";"
-  char32_t codePoint;
-};
-
-// The named references whose character Windows-1252 holds; others stay undecoded, since the
-// text could only carry them as a question mark.
-constexpr NamedReference kNamedReferences[] = {
-    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
-    {"nbsp", 0xA0}, {"iexcl", 0xA1}, {"cent", 0xA2}, {"pound", 0xA3}, {"curren", 0xA4},
-    {"yen", 0xA5}, {"brvbar", 0xA6}, {"sect", 0xA7}, {"uml", 0xA8}, {"copy", 0xA9},
-    {"ordf", 0xAA}, {"laquo", 0xAB}, {"not", 0xAC}, {"shy", 0xAD}, {"reg", 0xAE},
-    {"macr", 0xAF}, {"deg", 0xB0}, {"plusmn", 0xB1}, {"sup2", 0xB2}, {"sup3", 0xB3},
-    {"acute", 0xB4}, {"micro", 0xB5}, {"para", 0xB6}, {"middot", 0xB7}, {"cedil", 0xB8},
-    {"sup1", 0xB9}, {"ordm", 0xBA}, {"raquo", 0xBB}, {"frac14", 0xBC}, {"frac12", 0xBD},
-    {"frac34", 0xBE}, {"iquest", 0xBF}, {"Agrave", 0xC0}, {"Aacute", 0xC1}, {"Acirc", 0xC2},
-    {"Atilde", 0xC3}, {"Auml", 0xC4}, {"Aring", 0xC5}, {"AElig", 0xC6}, {"Ccedil", 0xC7},
-    {"Egrave", 0xC8}, {"Eacute", 0xC9}, {"Ecirc", 0xCA}, {"Euml", 0xCB}, {"Igrave", 0xCC},
-    {"Iacute", 0xCD}, {"Icirc", 0xCE}, {"Iuml", 0xCF}, {"ETH", 0xD0}, {"Ntilde", 0xD1},
-    {"Ograve", 0xD2}, {"Oacute", 0xD3}, {"Ocirc", 0xD4}, {"Otilde", 0xD5}, {"Ouml", 0xD6},
-    {"times", 0xD7}, {"Oslash", 0xD8}, {"Ugrave", 0xD9}, {"Uacute", 0xDA}, {"Ucirc", 0xDB},
-    {"Uuml", 0xDC}, {"Yacute", 0xDD}, {"THORN", 0xDE}, {"szlig", 0xDF}, {"agrave", 0xE0},
-    {"aacute", 0xE1}, {"acirc", 0xE2}, {"atilde", 0xE3}, {"auml", 0xE4}, {"aring", 0xE5},
-    {"aelig", 0xE6}, {"ccedil", 0xE7}, {"egrave", 0xE8}, {"eacute", 0xE9}, {"ecirc", 0xEA},
-    {"euml", 0xEB}, {"igrave", 0xEC}, {"iacute", 0xED}, {"icirc", 0xEE}, {"iuml", 0xEF},
-    {"eth", 0xF0}, {"ntilde", 0xF1}, {"ograve", 0xF2}, {"oacute", 0xF3}, {"ocirc", 0xF4},
-    {"otilde", 0xF5}, {"ouml", 0xF6}, {"divide", 0xF7}, {"oslash", 0xF8}, {"ugrave", 0xF9},
-    {"uacute", 0xFA}, {"ucirc", 0xFB}, {"uuml", 0xFC}, {"yacute", 0xFD}, {"thorn", 0xFE},
-    {"yuml", 0xFF}, {"OElig", 0x152}, {"oelig", 0x153}, {"Scaron", 0x160}, {"scaron", 0x161},
-    {"Yuml", 0x178}, {"fnof", 0x192}, {"circ", 0x2C6}, {"tilde", 0x2DC}, {"ndash", 0x2013},
-    {"mdash", 0x2014}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A},
-    {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"dagger", 0x2020},
-    {"Dagger", 0x2021}, {"bull", 0x2022}, {"hellip", 0x2026}, {"permil", 0x2030},
-    {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"euro", 0x20AC}, {"trade", 0x2122},
-};
-
-// The longest reference name worth looking at ("&#x10FFFF;" and the names above are shorter).
-constexpr std::size_t kMaxReferenceLength = 10;
-
-// The byte a numeric reference stands for; false when it is not a character.
-bool NumericReferenceByte(std::string_view digits, int base, char& byte) {
-  if (digits.empty() || digits.size() > 7) return false;
-  std::uint32_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-  if (value < 32) {
-    // A control character would split the entry; it reads as the blank it renders as.
-    byte = ' ';
-  } else if (value >= 0x80 && value <= 0x9F) {
-    // Browsers read these as the Windows-1252 characters of the same bytes.
-    byte = static_cast<char>(value);
-  } else {
-    byte = static_cast<char>(text1252::FromUnicode(value));
-  }
-  return true;
-}
-
-// The byte of the reference "&...;" that `reference` holds (without "&" and ";").
-bool ReferenceByte(std::string_view reference, char& byte) {
-  if (reference.size() >= 2 && reference[0] == '#') {
-    if (reference[1] == 'x' || reference[1] == 'X') return NumericReferenceByte(reference.substr(2), 16, byte);
-    return NumericReferenceByte(reference.substr(1), 10, byte);
-  }
-  for (const NamedReference& named : kNamedReferences) {
-    if (named.name == reference) {
-      byte = static_cast<char>(text1252::FromUnicode(named.codePoint));
-      return true;
-    }
-  }
-  return false;
-}
-
 // ---- Number and date reading -------------------------------------------------------------------
 
 // Sign, whole digits and decimal digits of a number text with `separator` as decimal mark,
@@ -146,27 +69,6 @@ bool SplitNumber(std::string_view text, char separator, NumberParts& parts) {
   return i == n && !(parts.whole.empty() && parts.fraction.empty());
 }
 
-// The exact amount of the parts, rounded to four places with ties to the even one.
-bool AmountOf(const NumberParts& parts, Currency& amount) {
-  constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
-  unsigned __int128 raw = 0;
-  for (const char c : parts.whole) {
-    raw = raw * 10 + static_cast<unsigned>(c - '0');
-    if (raw > kMax) return false;
-  }
-  for (std::size_t k = 0; k < 4; ++k)
-    raw = raw * 10 + (k < parts.fraction.size() ? static_cast<unsigned>(parts.fraction[k] - '0') : 0U);
-  if (parts.fraction.size() > 4) {
-    const char first = parts.fraction[4];
-    const bool restNonZero = parts.fraction.substr(5).find_first_not_of('0') != npos;
-    if (first > '5' || (first == '5' && (restNonZero || raw % 2 == 1))) ++raw;
-  }
-  if (raw > kMax) return false;
-  const auto value = static_cast<std::int64_t>(raw);
-  amount = Currency::FromRaw(parts.negative ? -value : value);
-  return true;
-}
-
 double DoubleOf(const NumberParts& parts) {
   std::string plain(parts.whole.empty() ? "0" : parts.whole);
   if (!parts.fraction.empty()) {
@@ -185,57 +87,6 @@ std::string WithoutDots(std::string_view text) {
   for (const char c : text)
     if (c != '.') out += c;
   return out;
-}
-
-// A non-negative number of one or two digits.
-bool ReadSmall(std::string_view s, int& value) {
-  if (s.empty() || s.size() > 2 || !ZemoUtil::IsAllDigits(s)) return false;
-  value = 0;
-  for (const char c : s) value = value * 10 + (c - '0');
-  return true;
-}
-
-// Splits at every separator; false unless there are `minParts` to `maxParts` parts.
-bool SplitParts(std::string_view s, char separator, std::size_t minParts, std::size_t maxParts,
-                std::array<std::string_view, 3>& parts, std::size_t& count) {
-  count = 0;
-  std::size_t start = 0;
-  for (;;) {
-    if (count == maxParts) return false;
-    const std::size_t at = s.find(separator, start);
-    parts[count++] = s.substr(start, at == npos ? npos : at - start);
-    if (at == npos) break;
-    start = at + 1;
-  }
-  return count >= minParts;
-}
-
-bool TryReadDateTime(std::string_view text, TDateTime& value) {
-  const std::size_t blank = text.find(' ');
-  std::array<std::string_view, 3> parts;
-  std::size_t count = 0;
-  if (!SplitParts(text.substr(0, blank), '/', 3, 3, parts, count)) return false;
-  int day = 0, month = 0;
-  if (!ReadSmall(parts[0], day) || !ReadSmall(parts[1], month)) return false;
-  if (parts[2].size() != 4 || !ZemoUtil::IsAllDigits(parts[2])) return false;
-  const int year = (parts[2][0] - '0') * 1000 + (parts[2][1] - '0') * 100 + (parts[2][2] - '0') * 10 +
-                   (parts[2][3] - '0');
-  TDateTime date = 0;
-  if (!rtl::TryEncodeDate(year, month, day, date)) return false;
-
-  int hour = 0, minute = 0, second = 0;
-  if (blank != npos) {
-    // The portal writes " às " between date and time; once that is replaced by a blank, two
-    // blanks stand there.
-    std::string_view timePart = text.substr(blank);
-    while (!timePart.empty() && timePart.front() == ' ') timePart.remove_prefix(1);
-    if (!SplitParts(timePart, ':', 2, 3, parts, count)) return false;
-    if (!ReadSmall(parts[0], hour) || !ReadSmall(parts[1], minute)) return false;
-    if (count == 3 && !ReadSmall(parts[2], second)) return false;
-    if (hour > 23 || minute > 59 || second > 59) return false;
-  }
-  value = date + rtl::EncodeTime(hour, minute, second, 0);
-  return true;
 }
 
 // CR LF before every opening tag whose name is in the list, fed one character at a time: the
@@ -356,7 +207,7 @@ std::string ReduceNFePage(std::string_view page) {
     if (trimmed.find('&') == npos) {
       joined += trimmed;
     } else {
-      const std::string entry = DecodeCharacterReferences(rtl::StringReplace(trimmed, "&nbsp;", ""));
+      const std::string entry = htmltext::DecodeReferences(rtl::StringReplace(trimmed, "&nbsp;", ""));
       joined += rtl::TrimRight(entry);
     }
     joined += kEntrySeparator;
@@ -463,25 +314,6 @@ std::string MultiReplace(std::string_view text, const std::vector<std::string>& 
   return out;
 }
 
-std::string DecodeCharacterReferences(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '&') {
-      const std::size_t semicolon = text.substr(i + 1, kMaxReferenceLength + 1).find(';');
-      char byte = 0;
-      if (semicolon != npos && ReferenceByte(text.substr(i + 1, semicolon), byte)) {
-        out += byte;
-        i += semicolon + 2;
-        continue;
-      }
-    }
-    out += text[i++];
-  }
-  return out;
-}
-
 // ---- Searches ----------------------------------------------------------------------------------
 
 std::size_t FindIgnoringAsciiCase(std::string_view text, std::string_view needle, std::size_t from) {
@@ -547,16 +379,15 @@ double ParseCommaDecimal(std::string_view text) {
 Currency ParsePageAmount(std::string_view text) { return ParseCommaAmount(WithoutDots(text)); }
 
 Currency ParseCommaAmount(std::string_view text) {
-  NumberParts parts;
-  Currency amount;
-  if (!SplitNumber(text, ',', parts) || !AmountOf(parts, amount)) return Currency();
-  return amount;
+  // Trimmed first: the amount reader takes only blanks and tabs around the number, the page
+  // text may hold any control character there.
+  return Currency::TryParse(rtl::Trim(text), ',', Currency::Rounding::HalfEven).value_or(Currency());
 }
 
 TDateTime ParsePageDateTime(std::string_view text) {
   const std::string trimmed = rtl::Trim(text);
   TDateTime value = 0;
-  if (trimmed.empty() || !TryReadDateTime(trimmed, value)) return 0;
+  if (trimmed.empty() || !rtl::TryParseDateTimeDMY(trimmed, value)) return 0;
   return value;
 }
 

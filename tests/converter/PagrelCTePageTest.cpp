@@ -81,6 +81,40 @@ TEST(PagrelCTePageTest, ReductionRulesTable) {
   for (const Row& r : rows) EXPECT_EQ(ReducePage(r.page), r.reduced) << r.rule;
 }
 
+// Elements that never close would make every cell read the rest of the page again; such pages
+// are refused instead of taking time and memory that grow with the square of their size.
+TEST(PagrelCTePageTest, PagesWhoseElementsNeverCloseAreRefused) {
+  const std::string message =
+      "A página não pôde ser lida: seus elementos não se fecham como numa página de consulta e a "
+      "leitura excederia o limite de tamanho.";
+  const std::string header = "<div class=\"header\">DADOS</div><table><tr><th>Valor</th></tr><tr>";
+  struct Row {
+    const char* name;
+    std::string repeated;
+    std::string tail;
+  } rows[] = {
+      {"data cells", "<td>1234567890", "</td></tr></table>"},
+      {"header cells", "<th>Rotulo", "</th><td>x</td></tr></table>"},
+      {"section headers", "<div class=\"header\">Secao", "</div>"},
+  };
+  for (const Row& r : rows) {
+    std::string page = header;
+    for (int i = 0; i < 40000; ++i) page += r.repeated;
+    page += r.tail;
+    try {
+      ReducePage(page);
+      ADD_FAILURE() << r.name << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), message) << r.name;
+    }
+  }
+  // A well-formed page of the same size reduces as usual.
+  std::string page = header;
+  for (int i = 0; i < 40000; ++i) page += "<td>1234567890</td>";
+  EXPECT_EQ(ReducePage(page).size(), std::string("<DADOS><Valor>1234567890</Valor></DADOS>").size() +
+                                         39999 * std::string("<Valor>1234567890</Valor>").size());
+}
+
 TEST(PagrelCTePageTest, NormaliseLabelTable) {
   struct Row {
     std::string text, label;
@@ -218,6 +252,8 @@ TEST(PagrelCTePageTest, ParseDecimalTable) {
       {"0,123451", 1235},
       {"0,12344999", 1234},
       {"922337203685476,9999", 9223372036854769999},
+      {"922337203685477,5807", 9223372036854775807},  // the whole Currency range
+      {"922337203685477,58075", 0},
       {"99999999999999999999", 0},  // beyond the Currency range
   };
   for (const Row& r : rows) EXPECT_EQ(ParseDecimal(r.text).Raw(), r.raw) << r.text;

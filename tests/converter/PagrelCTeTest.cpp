@@ -46,6 +46,7 @@ TEST(PagrelCTeCellTest, CellTextTable) {
       {"&euro; 10 &ndash; &ordm;", "€ 10 – º"},
       {"a\xA0\xA0" "b", "a b"},                    // no-break spaces of the page's own bytes
       {"&#8364;&#128512;", "€?"},                  // a character outside the code page
+      {"a&#1;&#2;b&#150;c", "a b\x96" "c"},      // no control character reaches the document
       {"&unknown; &amp &#; &#0; &#x110000; &", "&unknown; &amp &#; &#0; &#x110000; &"},
       {"a < b > c", "a < b > c"},                // not a tag: kept
       {"a <b", "a <b"},                          // no closing ">": kept

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/Collection.h"
@@ -71,6 +73,34 @@ TEST(CurrencyTest, ParseAndFormatTable) {
   EXPECT_FALSE(Currency::TryParse(""));
   EXPECT_FALSE(Currency::TryParse("922337203685478"));
   EXPECT_EQ(ErrorOf([] { Currency::Parse("abc"); }), "'abc' is not a valid floating point value");
+}
+
+TEST(CurrencyTest, ParseRoundingTable) {
+  using R = Currency::Rounding;
+  struct Row {
+    const char* text;
+    std::optional<std::int64_t> halfAway, halfEven;
+  } rows[] = {
+      {"0.00005", 1, 0},
+      {"0.00015", 2, 2},
+      {"0.00025", 3, 2},
+      {"0.0002500", 3, 2},
+      {"0.000251", 3, 3},  // beyond the tie
+      {"0.00024999", 2, 2},
+      {"-0.00005", -1, 0},
+      {"-0.00015", -2, -2},
+      {"-2.50005", -25001, -25000},
+      {"7", 70000, 70000},
+      {"922337203685477.58065", 9223372036854775807, 9223372036854775806},
+      {"922337203685477.58075", std::nullopt, std::nullopt},  // rounding leaves the range
+  };
+  for (const Row& r : rows) {
+    const auto raw = [](std::optional<Currency> c) { return c ? std::optional(c->Raw()) : std::nullopt; };
+    EXPECT_EQ(raw(Currency::TryParse(r.text)), r.halfAway) << r.text;
+    EXPECT_EQ(raw(Currency::TryParse(r.text, '.', R::HalfAwayFromZero)), r.halfAway) << r.text;
+    EXPECT_EQ(raw(Currency::TryParse(r.text, '.', R::HalfEven)), r.halfEven) << r.text;
+  }
+  EXPECT_EQ(Currency::TryParse("1234,56785", ',', R::HalfEven)->Raw(), 12345678);
 }
 
 TEST(CurrencyTest, ArithmeticIsExact) {
