@@ -100,8 +100,7 @@ const HugeCase kCases[] = {
      [](std::size_t size) {
        return InsertBefore(Sample(kCTePage), "<div class=\"header\">DADOS DO EMITENTE",
                           Repeat("<div class=\"header\"><table><tr><th>Nome<td><span>&amp;<", size));
-     },
-     "tests/fuzz/findings/ctepage-unclosed-cells.htm"},
+     }},
     {"NFeOneHugeCell", false,
      [](std::size_t size) {
        const std::string page = Sample(kNFePage);
