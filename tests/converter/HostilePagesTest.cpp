@@ -51,18 +51,14 @@ struct PageTemplate {
   const char* issuerName;
   const char* street;
   const char* digest;  // the hostile text is put after it
-  // A known fault recorded under tests/fuzz/findings/ and not mended yet: rows with C0 control
-  // characters are skipped for this page, naming it, until the converter is fixed.
-  const char* controlCharacterFinding;
 };
 
 const PageTemplate kTemplates[] = {
     {"CTe", "ctepage/31140504192567000168570020000008771200877357.htm",
      "31140504192567000168570020000008771200877357", "EXPRESSO SERRA VERDE TRANSPORTES LTDA",
-     "AVENIDA DO CONTORNO", "Hn8Zq2VdL0mX4cT7wR1yK9pB6sE=", nullptr},
+     "AVENIDA DO CONTORNO", "Hn8Zq2VdL0mX4cT7wR1yK9pB6sE="},
     {"NFe", "nfepage/emitente-cpf.htm", "31140500012345678909559200000000171103847567", "JOAO BATISTA DE OLIVEIRA",
-     "FAZENDA BOA VISTA ZONA RURAL", "HTRc5kPDQuNgwNNIEv+xRXuFuSE=",
-     "tests/fuzz/findings/nfepage-control-character-in-protocol.htm"},
+     "FAZENDA BOA VISTA ZONA RURAL", "HTRc5kPDQuNgwNNIEv+xRXuFuSE="},
 };
 
 // The hostile text as it stands in the page (UTF-8 bytes, as the portal saves them) and, where
@@ -96,12 +92,6 @@ const std::vector<HostileRow> kRows = {
     {"BrokenUtf8", "ALFA \xff BETA", std::nullopt, false},
     {"CutSequence", "ALFA \xe2\x80", std::nullopt, false},
 };
-
-bool HasControlCharacter(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20) return true;
-  return false;
-}
 
 // Failure messages name the row, not the bytes of the structures.
 void PrintTo(const PageTemplate& page, std::ostream* out) { *out << page.name; }
@@ -156,12 +146,9 @@ std::optional<std::string> IssuerName(xmlDoc* doc) {
 TEST_P(HostilePagesTest, SavedXmlIsWellFormed) {
   const auto& [page, row] = GetParam();
   const fs::path sample = fs::path(ZEMO_TEST_DATA) / page.file;
-  if (!fs::exists(sample)) GTEST_SKIP() << "no sample page " << sample << " in this version";
   std::string text = ReadFile(sample);
   ASSERT_NE(text.find(page.issuerName), std::string::npos);
   ASSERT_NE(text.find(page.digest), std::string::npos);
-  if (page.controlCharacterFinding && HasControlCharacter(row.text))
-    GTEST_SKIP() << "open finding: " << page.controlCharacterFinding;
   text = ReplaceAll(text, page.issuerName, row.text);
   text = ReplaceAll(text, page.street, row.text);
   text = ReplaceAll(text, page.digest, page.digest + row.text);
@@ -174,8 +161,6 @@ TEST_P(HostilePagesTest, SavedXmlIsWellFormed) {
     EXPECT_FALSE(fs::exists(output));
     return;
   }
-  if (console.find("ainda n\xc3\xa3o est\xc3\xa1 dispon\xc3\xadvel") != std::string::npos)  // console text is UTF-8
-    GTEST_SKIP() << "this version does not convert such pages yet";
   // Each of these pages is a whole document: the hostile text must not stop it being saved.
   ASSERT_NE(console.find("foi salvo com sucesso."), std::string::npos) << console;
   const std::string saved = ReadFile(output);

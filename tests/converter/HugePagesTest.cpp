@@ -71,9 +71,6 @@ struct HugeCase {
   const char* name;
   bool cte;  // the CT-e converter, else the NF-e one
   std::function<std::string(std::size_t)> page;  // the page, UTF-8 as saved, of about that size
-  // A known fault recorded under tests/fuzz/findings/ and not mended yet: the case is skipped,
-  // naming it, until the converter is fixed and this is cleared.
-  const char* openFinding = nullptr;
 };
 
 const HugeCase kCases[] = {
@@ -197,9 +194,6 @@ class HugePagesTest : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugePagesTest, LinearTimeAndBoundedMemory) {
   const HugeCase& c = GetParam();
-  if (c.openFinding) GTEST_SKIP() << "open finding: " << c.openFinding;
-  const char* sample = c.cte ? kCTePage : kNFePage;
-  if (!fs::exists(fs::path(ZEMO_TEST_DATA) / sample)) GTEST_SKIP() << "no sample page " << sample << " in this version";
   const std::string quarterPage = c.page(kFullSize / 4);
   const std::string fullPage = c.page(kFullSize);
   ASSERT_GE(fullPage.size(), kFullSize);

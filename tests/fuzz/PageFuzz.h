@@ -33,21 +33,6 @@ inline bool IsWellFormedXml(const std::string& text) {
   return true;
 }
 
-// Open finding tests/fuzz/findings/nfepage-control-character-in-protocol.htm: the NF-e
-// authorisation protocol keeps C0 control characters from the page. Until that is mended, a
-// document whose only fault it is passes, so that the runs go on looking for anything else;
-// clear this when the finding is closed.
-inline bool OnlyOpenFinding(std::string text) {
-  const std::size_t from = text.find("<protNFe");
-  const std::size_t to = from == std::string::npos ? std::string::npos : text.find("</protNFe>", from);
-  if (to == std::string::npos) return false;
-  for (std::size_t i = from; i < to; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') text[i] = ' ';
-  }
-  return IsWellFormedXml(text);
-}
-
 template <typename Converter>
 int FuzzPage(const std::uint8_t* data, std::size_t size, Converter convert) {
   TStringList lines;
@@ -66,7 +51,7 @@ int FuzzPage(const std::uint8_t* data, std::size_t size, Converter convert) {
   saved.SetText(text1252::ToUtf8(xml));
   // ZEMO_FUZZ_DUMP=1 shows what would be saved, to look into a finding.
   if (std::getenv("ZEMO_FUZZ_DUMP")) std::fwrite(saved.Text().data(), 1, saved.Text().size(), stderr);
-  Check(IsWellFormedXml(saved.Text()) || OnlyOpenFinding(saved.Text()));
+  Check(IsWellFormedXml(saved.Text()));
   return 0;
 }
 
