@@ -17,7 +17,6 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Text1252.h"
-#include "nfe/NFeW.h"
 #include "tests/nfe/PagrelTestSupport.h"
 #include "tests/support/SchemaValidation.h"
 
@@ -199,14 +198,6 @@ std::vector<std::string> ElementsInErrors(const std::vector<std::string>& errors
 
 // True once the writer writes the groups after the head (items, totals, transport, billing,
 // additional information); the whole-document checks need them.
-bool BodyGroupsWritten() {
-  kivNFe::TNFe nfe;
-  nfe.Det.Add().Prod.xProd = "X";
-  kivNFeW::TNFeW writer(nfe);
-  writer.GenerateXml();
-  return writer.Gerador.ArquivoFormatoXML.find("<det ") != std::string::npos;
-}
-
 class PagrelProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -273,8 +264,6 @@ TEST_F(PagrelProgramTest, RefusedPagesPrintTheErrorAndWriteNothing) {
 }
 
 TEST_F(PagrelProgramTest, SamplePagesGiveTheirExactXml) {
-  if (!BodyGroupsWritten()) GTEST_SKIP() << "the NF-e writer does not write the item, total, transport, billing and "
-                                            "additional-information groups yet, so no whole document can match";
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm"))), Found(s.key) + Saved(s.key));
@@ -283,8 +272,6 @@ TEST_F(PagrelProgramTest, SamplePagesGiveTheirExactXml) {
 }
 
 TEST_F(PagrelProgramTest, SamplePagesValidateAgainstTheOfficialSchema) {
-  if (!BodyGroupsWritten()) GTEST_SKIP() << "the NF-e writer does not write the item, total, transport, billing and "
-                                            "additional-information groups yet, so no whole document can validate";
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.name);
     Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm")));
