@@ -6,34 +6,22 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using zemotest::ReadFile;
+using zemotest::WriteFile;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -99,29 +87,10 @@ void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
 
 class HostilePagesTest : public ::testing::TestWithParam<std::tuple<PageTemplate, HostileRow>> {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pagrel-hostile-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "exehtms");
-    fs::create_directories(folder_ / "exexmls");
-    fs::copy_file(ZEMO_PAGREL_EXE, folder_ / "pagrel");
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  std::string Run(const std::string& key) { return program_.Run({key}); }
 
-  std::string Run(const std::string& key) {
-    const std::string command = "'" + (folder_ / "pagrel").string() + "' '" + key + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    return out;
-  }
-
-  fs::path folder_;
+  zemotest::ProgramFolder program_;
+  const fs::path folder_ = program_.Path();
 };
 
 struct DocFree {
@@ -182,3 +151,4 @@ INSTANTIATE_TEST_SUITE_P(Pages, HostilePagesTest,
                          ::testing::Combine(::testing::ValuesIn(kTemplates), ::testing::ValuesIn(kRows)), RowName);
 
 }  // namespace
+#include "tests/support/ProgramRun.h"

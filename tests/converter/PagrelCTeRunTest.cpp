@@ -1,18 +1,13 @@
 // Saved CT-e pages through the real executable: the console lines and the XML file, byte for byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/Text1252.h"
 #include "tests/support/SchemaValidation.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -24,17 +19,8 @@ const std::string kDemoKey = "35140307328159000189570010000045211104521630";
 const std::string kOtherPayerKey = "31140504192567000168570020000008771200877357";
 const std::string kPaperInvoiceKey = "41140258210437000130570010000120931312093489";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using zemotest::ReadFile;
+using zemotest::WriteFile;
 
 // The library's (and this source's) Windows-1252 text as the UTF-8 of pages and console.
 std::string U(const std::string& cp1252) { return text1252::ToUtf8(cp1252); }
@@ -48,33 +34,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 class PagrelCTeRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("pagrel-cte-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "exehtms");
-    fs::create_directories(folder_ / "exexmls");
-    fs::copy_file(ZEMO_PAGREL_EXE, folder_ / "pagrel");
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Runs the program on the page (UTF-8 bytes) saved under the key; returns the console output
-  // with the time line checked and removed.
+  // without the time line.
   std::string Convert(const std::string& key, const std::string& page) {
     WriteFile(PagePath(key), page);
-    const std::string command = "'" + (folder_ / "pagrel").string() + "' '" + key + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    static const std::regex timeLine("Tempo gasto \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\n$");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(out, m, timeLine)) << out;
-    return out.substr(0, out.size() - (m.empty() ? 0 : m.length(0)));
+    return program_.Run({key});
   }
 
   fs::path PagePath(const std::string& key) const { return folder_ / "exehtms" / (key + ".htm"); }
@@ -88,7 +52,8 @@ class PagrelCTeRunTest : public ::testing::Test {
     return "O arquivo \"" + XmlPath(key).string() + "\" foi salvo com sucesso.\n";
   }
 
-  fs::path folder_;
+  zemotest::ProgramFolder program_;
+  const fs::path folder_ = program_.Path();
 };
 
 TEST_F(PagrelCTeRunTest, PagesThatAreNotConvertedWriteNothing) {
@@ -135,17 +100,6 @@ std::string CTeElement(const std::string& xml) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml.substr(start, end + 6 - start);
 }
 
-// The local names of the elements the schema problems are about, in order, repeats dropped.
-std::vector<std::string> InvalidElements(const std::vector<std::string>& problems) {
-  static const std::regex element("Element '\\{[^}]*\\}([A-Za-z0-9]+)'");
-  std::vector<std::string> names;
-  for (const std::string& problem : problems) {
-    std::smatch m;
-    const std::string name = std::regex_search(problem, m, element) ? m[1].str() : problem;
-    if (names.empty() || names.back() != name) names.push_back(name);
-  }
-  return names;
-}
 
 TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
   // The page shows no version of the authority's application, so the protocol's verAplic is
@@ -168,11 +122,11 @@ TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
     EXPECT_EQ(Convert(r.key, page), Found(r.key) + Saved(r.key));
     const std::string xml = ReadFile(XmlPath(r.key));
     EXPECT_EQ(xml, ReadFile(kData + "ctepage/" + r.key + ".xml")) << r.key;
-    EXPECT_EQ(InvalidElements(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd")), r.invalidInCTe)
+    EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd")), r.invalidInCTe)
         << r.key;
     std::vector<std::string> invalidInProc = r.invalidInCTe;
     invalidInProc.push_back("verAplic");
-    EXPECT_EQ(InvalidElements(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), invalidInProc) << r.key;
+    EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), invalidInProc) << r.key;
   }
 }
 

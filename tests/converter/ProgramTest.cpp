@@ -2,19 +2,15 @@
 // console output and files compared byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter/Program.h"
 #include "foundation/DateTime.h"
 #include "foundation/Text1252.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -24,55 +20,15 @@ const std::string kKey57 = "35140312345678000190570010000001231000001234";  // m
 const std::string kKey65 = "35140312345678000190650010000001231000001234";  // model 65
 const std::string kKey43 = "3514031234567800019055001000000123100000123";   // 43 characters
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using zemotest::ReadFile;
+using zemotest::WriteFile;
 
 // Console text is UTF-8; expectations are written in the library's Windows-1252.
 std::string Utf8(const std::string& cp1252) { return text1252::ToUtf8(cp1252); }
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("pagrel-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "exehtms");
-    fs::create_directories(folder_ / "exexmls");
-    fs::create_directories(folder_ / "htms");
-    fs::create_directories(folder_ / "xmls");
-    // A copy, not a link: the program finds its folder from its own file.
-    fs::copy_file(ZEMO_PAGREL_EXE, folder_ / "pagrel");
-    prefix_ = folder_.string() + "/";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  // Runs the program; returns its console output with the time line checked and removed.
-  std::string Run(const std::vector<std::string>& args) {
-    std::string command = "'" + (folder_ / "pagrel").string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    static const std::regex timeLine("Tempo gasto \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\n$");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(out, m, timeLine)) << out;
-    return out.substr(0, out.size() - (m.empty() ? 0 : m.length(0)));
-  }
+  std::string Run(const std::vector<std::string>& args) { return program_.Run(args); }
 
   std::string Found(const std::string& word, const std::string& key) {
     return "O arquivo \"" + prefix_ + word + "htms/" + key + ".htm\" foi encontrado.\n";
@@ -81,8 +37,9 @@ class ProgramTest : public ::testing::Test {
     return "O arquivo \"" + prefix_ + word + "xmls/" + key + ".xml\" foi salvo com sucesso.\n";
   }
 
-  fs::path folder_;
-  std::string prefix_;
+  zemotest::ProgramFolder program_;
+  const fs::path folder_ = program_.Path();
+  const std::string prefix_ = folder_.string() + "/";
   const std::string first_ = "Primeira linha iniciada com sucesso.\n";
 };
 

@@ -4,14 +4,9 @@
 #include "nfe/Pagrel.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +14,7 @@
 #include "foundation/Text1252.h"
 #include "tests/nfe/PagrelTestSupport.h"
 #include "tests/support/SchemaValidation.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 using namespace ZemoPagrel;
@@ -153,17 +149,8 @@ TEST(PagrelTest, HugeAndBrokenPagesAreReadInOnePass) {
 
 // ---- The executable -----------------------------------------------------------------------------
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using zemotest::ReadFile;
+using zemotest::WriteFile;
 
 const fs::path kData = fs::path(ZEMO_TEST_DATA) / "nfepage";
 
@@ -184,47 +171,15 @@ const Sample kSamples[] = {
      {"pot", "cilin", "pesoL", "pesoB", "CMT", "dist", "tpPint", "VIN", "cMod", "cCorDENATRAN"}},
 };
 
-// The names of the elements the schema errors are about, each once, in order.
-std::vector<std::string> ElementsInErrors(const std::vector<std::string>& errors) {
-  static const std::regex element("Element '\\{[^}]*\\}([A-Za-z0-9]+)'");
-  std::vector<std::string> names;
-  for (const std::string& error : errors) {
-    std::smatch m;
-    const std::string name = std::regex_search(error, m, element) ? m[1].str() : error;
-    if (names.empty() || names.back() != name) names.push_back(name);
-  }
-  return names;
-}
 
 // True once the writer writes the groups after the head (items, totals, transport, billing,
 // additional information); the whole-document checks need them.
 class PagrelProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pagrel-nfe-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "exehtms");
-    fs::create_directories(folder_ / "exexmls");
-    fs::copy_file(ZEMO_PAGREL_EXE, folder_ / "pagrel");
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Runs the program on the page saved under the key; the console output without its time line.
   std::string Convert(const std::string& key, const std::string& page) {
     WriteFile(folder_ / "exehtms" / (key + ".htm"), page);
-    const std::string command = "'" + (folder_ / "pagrel").string() + "' '" + key + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    static const std::regex timeLine("Tempo gasto \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\n$");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(out, m, timeLine)) << out;
-    return out.substr(0, out.size() - (m.empty() ? 0 : m.length(0)));
+    return program_.Run({key});
   }
 
   std::string Found(const std::string& key) const {
@@ -236,7 +191,8 @@ class PagrelProgramTest : public ::testing::Test {
   }
   fs::path Output(const std::string& key) const { return folder_ / "exexmls" / (key + ".xml"); }
 
-  fs::path folder_;
+  zemotest::ProgramFolder program_;
+  const fs::path folder_ = program_.Path();
 };
 
 TEST_F(PagrelProgramTest, RefusedPagesPrintTheErrorAndWriteNothing) {
@@ -276,7 +232,7 @@ TEST_F(PagrelProgramTest, SamplePagesValidateAgainstTheOfficialSchema) {
     SCOPED_TRACE(s.name);
     Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm")));
     const std::vector<std::string> errors = zemotest::SchemaErrors(ReadFile(Output(s.key)), "nfe-3.10/procNFe_v3.10.xsd");
-    EXPECT_EQ(ElementsInErrors(errors), s.unfilled);
+    EXPECT_EQ(zemotest::ElementsInErrors(errors), s.unfilled);
     if (!s.unfilled.empty()) {
       for (const std::string& error : errors)  // every complaint is about an empty value
         EXPECT_TRUE(error.find("has a length of '0'") != std::string::npos ||

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <regex>
 
 #include "foundation/Text1252.h"
 
@@ -80,6 +81,17 @@ std::vector<std::string> SchemaErrors(std::string_view document, std::string_vie
   if (xmlSchemaValidateDoc(validator.get(), doc.get()) != 0 && errors.empty())
     errors.push_back("line 0: the document is not valid");
   return errors;
+}
+
+std::vector<std::string> ElementsInErrors(const std::vector<std::string>& problems) {
+  static const std::regex element("Element '\\{[^}]*\\}([A-Za-z0-9]+)'");
+  std::vector<std::string> names;
+  for (const std::string& problem : problems) {
+    std::smatch m;
+    const std::string name = std::regex_search(problem, m, element) ? m[1].str() : problem;
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace zemotest

@@ -12,5 +12,8 @@ namespace zemotest {
 // document is valid. The document is taken as the library writes it, Windows-1252 bytes, and
 // handed to the parser as the UTF-8 its declaration names. Each line is "line N: message".
 std::vector<std::string> SchemaErrors(std::string_view document, std::string_view schema);
+// The local names of the elements the problems are about, in order, repeats in a row dropped (a
+// problem naming no element stands as itself).
+std::vector<std::string> ElementsInErrors(const std::vector<std::string>& problems);
 
 }  // namespace zemotest
