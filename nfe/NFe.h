@@ -122,9 +122,8 @@ class TIde {
   std::string xJust;                                   // reason for contingency
 };
 
-// Issuer's address.
-class TenderEmit {
- public:
+// The address shape shared by the issuer and the recipient.
+struct TEnderecoNFe {
   std::string xLgr;     // street
   std::string nro;      // number
   std::string xCpl;     // complement
@@ -138,21 +137,11 @@ class TenderEmit {
   std::string fone;     // telephone
 };
 
+// Issuer's address.
+class TenderEmit : public TEnderecoNFe {};
+
 // Recipient's address.
-class TenderDest {
- public:
-  std::string xLgr;     // street
-  std::string nro;      // number
-  std::string xCpl;     // complement
-  std::string xBairro;  // district
-  int cMun = 0;         // municipality code
-  std::string xMun;     // municipality name
-  std::string UF;       // state abbreviation
-  int CEP = 0;          // postal code
-  int cPais = 0;        // country code
-  std::string xPais;    // country name
-  std::string fone;     // telephone
-};
+class TenderDest : public TEnderecoNFe {};
 
 // Issuer (emit).
 class TEmit {

@@ -160,10 +160,8 @@ TEST(NFeModelTest, EveryScalarFieldStartsAtZero) {
                                 &TRefNF::nNF);
   ExpectZeroOverGarbage<TRefNFP>("TRefNFP", &TRefNFP::cUF, &TRefNFP::serie, &TRefNFP::nNF);
   ExpectZeroOverGarbage<TRefECF>("TRefECF", &TRefECF::modelo);
-  ExpectZeroOverGarbage<TenderEmit>("TenderEmit", &TenderEmit::cMun, &TenderEmit::CEP,
-                                    &TenderEmit::cPais);
-  ExpectZeroOverGarbage<TenderDest>("TenderDest", &TenderDest::cMun, &TenderDest::CEP,
-                                    &TenderDest::cPais);
+  ExpectZeroOverGarbage<TEnderecoNFe>("TEnderecoNFe", &TEnderecoNFe::cMun, &TEnderecoNFe::CEP,
+                                      &TEnderecoNFe::cPais);
   ExpectZeroOverGarbage<TAvulsa>("TAvulsa", &TAvulsa::dEmi, &TAvulsa::vDAR, &TAvulsa::dPag);
   ExpectZeroOverGarbage<TDest>("TDest", &TDest::indIEDest);
   ExpectZeroOverGarbage<TRetirada>("TRetirada", &TRetirada::cMun);
