@@ -102,9 +102,10 @@ std::string CTeElement(const std::string& xml) {
 
 
 TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
-  // The page shows no version of the authority's application, so the protocol's verAplic is
-  // written empty and the authorised form misses its schema there; the CTe itself is valid.
-  // A paper invoice's CFOP is not shown either, so its nCFOP is written as 0000.
+  // The protocol's verAplic is the process version (the page does not show the authority's), so
+  // the authorised form validates. A paper invoice's CFOP is not shown on the page, so its nCFOP
+  // is written as 0000 and that page alone misses the schema there. The pages convert without
+  // alerts: the console shows the saved line and nothing after it.
   struct Row {
     std::string key, page;
     std::vector<std::string> invalidInCTe;
@@ -124,9 +125,8 @@ TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
     EXPECT_EQ(xml, ReadFile(kData + "ctepage/" + r.key + ".xml")) << r.key;
     EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd")), r.invalidInCTe)
         << r.key;
-    std::vector<std::string> invalidInProc = r.invalidInCTe;
-    invalidInProc.push_back("verAplic");
-    EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), invalidInProc) << r.key;
+    EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), r.invalidInCTe)
+        << r.key;
   }
 }
 

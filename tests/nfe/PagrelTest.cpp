@@ -159,16 +159,26 @@ struct Sample {
   const char* key;
   // Elements the schema rejects because the page readers never fill them.
   std::vector<std::string> unfilled;
+  // The console lines after the saved one: the writer's alerts about those elements.
+  std::string alerts;
 };
 
+// The alert line of a vehicle element of item 3 the page readers never fill.
+std::string VehicleAlert(const std::string& idTagAndDescription) {
+  return "TAG:<nfeProc versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><det nItem=\"3\"><prod><veicProd> ID:" +
+         idTagAndDescription + ") - Nenhum valor informado.\n";
+}
+
 const Sample kSamples[] = {
-    {"varios-itens", "35140312345678000195550010000045211102938471", {}},
-    {"emitente-cpf", "31140500012345678909559200000000171103847567", {}},
-    {"cancelada", "41140244555666000181550010000012001108473627", {}},
+    {"varios-itens", "35140312345678000195550010000045211102938471", {}, ""},
+    {"emitente-cpf", "31140500012345678909559200000000171103847567", {}, ""},
+    {"cancelada", "41140244555666000181550010000012001108473627", {}, ""},
     // The vehicle reader fills chassis, colour, serial, fuel, engine and the two years only; the
     // other mandatory vehicle elements are written empty.
     {"combustivel-medicamento-veiculo", "43140633444555000181550020000789011105619289",
-     {"pot", "cilin", "pesoL", "pesoB", "CMT", "dist", "tpPint", "VIN", "cMod", "cCorDENATRAN"}},
+     {"pot", "cilin", "pesoL", "pesoB", "CMT", "dist", "tpPint", "VIN", "cMod", "cCorDENATRAN"},
+     "ATENÇÃO: o documento foi gerado com 3 alertas:\n" + VehicleAlert("J06/pot(Potência Motor") +
+         VehicleAlert("J07/cilin(Cilindradas") + VehicleAlert("J13/CMT(Capacidade Máxima de Tração")},
 };
 
 
@@ -222,7 +232,9 @@ TEST_F(PagrelProgramTest, RefusedPagesPrintTheErrorAndWriteNothing) {
 TEST_F(PagrelProgramTest, SamplePagesGiveTheirExactXml) {
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.name);
-    EXPECT_EQ(Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm"))), Found(s.key) + Saved(s.key));
+    // The pages that validate convert without alerts.
+    EXPECT_EQ(Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm"))),
+              Found(s.key) + Saved(s.key) + text1252::ToUtf8(s.alerts));
     EXPECT_EQ(ReadFile(Output(s.key)), ReadFile(kData / (std::string(s.name) + ".xml")));
   }
 }
