@@ -92,6 +92,31 @@ TEST_F(PagrelCTeRunTest, PagesThatAreNotConvertedWriteNothing) {
   }
 }
 
+TEST_F(PagrelCTeRunTest, ADocumentWrittenWithAlertsIsSavedAndTheAlertsShown) {
+  // Without the issuer's and the recipient's sections their mandatory fields are written empty.
+  std::string page = ReadFile(kData + "demo/" + kDemoKey + ".htm");
+  page = Replaced(page, "<div class=\"header\">DADOS DO EMITENTE</div>", "");
+  page = Replaced(page, U("<div class=\"header\">DADOS DO DESTINATÁRIO</div>"), "");
+  const std::string console = Convert(kDemoKey, page);
+  ASSERT_EQ(console.substr(0, Found(kDemoKey).size() + Saved(kDemoKey).size()), Found(kDemoKey) + Saved(kDemoKey));
+  EXPECT_FALSE(ReadFile(XmlPath(kDemoKey)).empty());
+
+  std::vector<std::string> lines;
+  std::size_t from = Found(kDemoKey).size() + Saved(kDemoKey).size();
+  for (std::size_t end = console.find('\n', from); end != std::string::npos; end = console.find('\n', from)) {
+    lines.push_back(console.substr(from, end - from));
+    from = end + 1;
+  }
+  // The count, the first ten alerts and how many more.
+  ASSERT_EQ(lines.size(), 12U) << console;
+  const std::string head = U("ATENÇÃO: o documento foi gerado com ");
+  ASSERT_EQ(lines[0].substr(0, head.size()), head);
+  const int count = std::stoi(lines[0].substr(head.size()));
+  EXPECT_EQ(lines[0], head + std::to_string(count) + " alertas:");
+  for (std::size_t i = 1; i <= 10; ++i) EXPECT_EQ(lines[i].substr(0, 4), "TAG:") << lines[i];
+  EXPECT_EQ(lines[11], "... e mais " + std::to_string(count - 10) + (count == 11 ? " alerta." : " alertas."));
+}
+
 // The CTe element of an authorised document, as a document of its own.
 std::string CTeElement(const std::string& xml) {
   const std::size_t start = xml.find("<CTe ");
