@@ -83,6 +83,7 @@ class SchemaCache {
     std::lock_guard lock(mutex_);
     if (auto it = schemas_.find(file); it != schemas_.end()) return it->second;
     FirstError first;
+    ZemoXmlEngine::ScopedErrors errors(first);
     std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> parser(
         xmlSchemaNewParserCtxt(file.c_str()), xmlSchemaFreeParserCtxt);
     xmlSchemaPtr schema = nullptr;

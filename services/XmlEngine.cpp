@@ -1,6 +1,7 @@
 #include "services/XmlEngine.h"
 
 #include <libxml/parser.h>
+#include <libxml/globals.h>
 #include <libxml/xmlIO.h>
 
 #include <climits>
@@ -23,11 +24,18 @@ void EnsureInitialised() {
 
 void FirstError::Handler(void* self, xmlErrorPtr error) {
   auto* first = static_cast<FirstError*>(self);
-  if (first == nullptr || error == nullptr || error->level < XML_ERR_ERROR || !first->message.empty()) return;
+  if (first == nullptr || error == nullptr || !first->message.empty()) return;
+  if (error->level < XML_ERR_ERROR && !(error->domain == XML_FROM_IO && error->level == XML_ERR_WARNING)) return;
   const std::string utf8 = rtl::Trim(error->message ? error->message : "");
   first->message = text1252::FromUtf8(utf8).value_or(utf8);
   if (first->message.empty()) first->message = "erro " + rtl::IntToStr(error->code);
 }
+
+ScopedErrors::ScopedErrors(FirstError& first) : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext) {
+  xmlSetStructuredErrorFunc(&first, FirstError::Handler);
+}
+
+ScopedErrors::~ScopedErrors() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
 
 namespace {
 

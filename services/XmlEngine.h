@@ -23,8 +23,23 @@ void EnsureInitialised();
 
 // Collects the first error the engine reports (a structured-error handler's user data).
 struct FirstError {
-  std::string message;  // Windows-1252, trimmed; empty while none was reported
+  std::string message;  // Windows-1252, trimmed; empty while none was reported (an input-output
+                        // warning, such as a refused network load, counts as an error)
   static void Handler(void* self, xmlErrorPtr error);
+};
+
+// Sends every error the engine reports on this thread to `first` while it lives (the parse of
+// a schema file and its includes report through the thread's handler, not the schema parser's).
+class ScopedErrors {
+ public:
+  explicit ScopedErrors(FirstError& first);
+  ~ScopedErrors();
+  ScopedErrors(const ScopedErrors&) = delete;
+  ScopedErrors& operator=(const ScopedErrors&) = delete;
+
+ private:
+  xmlStructuredErrorFunc previous_;
+  void* previousContext_;
 };
 
 // Parses UTF-8 text; null, with the parser's first message in `error`, when not well-formed.

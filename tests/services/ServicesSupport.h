@@ -12,6 +12,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Text1252.h"
+#include "services/Certificados.h"
 #include "tests/cte/TempFolder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPki.h"
@@ -35,6 +36,12 @@ inline std::string UnsignedGoldenCte(const std::string& name) {
   std::size_t start = from;
   while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\n' || text[start - 1] == '\r')) --start;
   return text.substr(0, start) + text.substr(to + 12);
+}
+
+// The test client's certificate, found in the test PKI's own folder (its first file).
+inline ZemoCertificados::PCertificado ClientCertificate() {
+  const TestPki& pki = GetTestPki();
+  return ZemoCertificados::FindCertificate(pki.folder, pki.clientSerialHex, pki.clientPassword);
 }
 
 // The message of the Exception `action` raises; "" when it raises none.
