@@ -43,7 +43,13 @@ class CTeUtil {
   // certificate: line breaks are removed first, then the Signature (C14N 1.0, RSA-SHA1, SHA-1,
   // enveloped, the signing certificate alone in X509Data) goes before the closing root tag, or
   // fills the Signature template the text already holds. The rest of the text is kept byte for
-  // byte. True with `signedXml` set; failures raise (see the messages in CTeUtilAssinatura.cpp).
+  // byte. True with `signedXml` set; failures raise "Não encontrei inicio do URI: Id=", "...:
+  // aspas inicial", "...: aspas final" (no Id from the sixth character on, no opening or closing
+  // double quote), "Não foi possível carregar o arquivo: " + the text with its template (not
+  // well-formed; the text is empty for a text of no known kind), "Falha ao setar assinatura."
+  // (no Signature in the signature namespace), "Erro ao criar a chave do CSP." (the key is not
+  // usable) or "Assinatura Falhou." (the values could not be computed: a reference outside the
+  // document, another algorithm). The digest covers the UTF-8 form of the result.
   static bool SignXml(std::string_view xml, const ZemoCertificados::TCertificado& certificate, std::string& signedXml);
   // ---- end of document kinds, schema validation and enveloped signing -----------------------
 };
