@@ -150,12 +150,13 @@ TEST(DateTimeTest, EncodeDecodeTable) {
 }
 
 TEST(DateTimeTest, ScopedClockReplacesAndRestores) {
+  rtl::ScopedClock outer([] { return 45000.25; });
   {
     rtl::ScopedClock clock([] { return 41640.5; });
     EXPECT_EQ(rtl::Now(), 41640.5);
     EXPECT_EQ(rtl::Today(), 41640.0);
   }
-  EXPECT_GT(rtl::Now(), 44000.0);
+  EXPECT_EQ(rtl::Now(), 45000.25);
 }
 
 struct Item {
