@@ -49,66 +49,71 @@ std::string Repeat(const std::string& unit, std::size_t size) {
 const char* const kCTePage = "ctepage/31140504192567000168570020000008771200877357.htm";
 const char* const kNFePage = "nfepage/varios-itens.htm";
 
-const HugeCase kCases[] = {
-    {"CTeOneHugeCell", true,
-     [](std::size_t size) {
-       return InsertBefore(Sample(kCTePage), "EXPRESSO SERRA VERDE", std::string(size, 'A') + " ");
-     }},
-    {"CTeHundredThousandCells", true,
-     [](std::size_t size) {
-       return InsertBefore(Sample(kCTePage), "<div class=\"header\">DADOS DO TOMADOR",
-                          "<table class=\"box\">" +
-                              Repeat("<tr><th>Campo #</th></tr><tr><td>valor do campo #, sem nada de mais</td></tr>\n",
-                                     size) +
-                              "</table>\n");
-     }},
-    {"CTeManyCargoDocuments", true,
-     [](std::size_t size) {
-       return InsertBefore(Sample(kCTePage), "</table>\n\n<div class=\"header\">DADOS DO DESTINAT",
-                          Repeat("<tr><td>3114 0533 6018 2700 0100 5500 1000 0033 1016 3310 9420</td>"
-                                 "<td>&nbsp;</td></tr>\n",
-                                 size));
-     }},
-    {"CTeMarkupNeverClosed", true,
-     [](std::size_t size) {
-       return InsertBefore(Sample(kCTePage), "<div class=\"header\">DADOS DO EMITENTE",
-                          Repeat("<div class=\"header\"><table><tr><th>Nome<td><span>&amp;<", size));
-     }},
-    {"NFeOneHugeCell", false,
-     [](std::size_t size) {
-       const std::string page = Sample(kNFePage);
-       const std::size_t at = page.find("<label>Nome / Raz");
-       const std::size_t span = page.find("<span>", at);
-       std::string grown = page;
-       grown.insert(span + 6, std::string(size, 'A') + " ");
-       return grown;
-     }},
-    {"NFeHundredThousandCells", false,
-     [](std::size_t size) {
-       return InsertBefore(Sample(kNFePage), "<legend class=\"titulo-aba\">Dados do Emitente",
-                          "<table class=\"box\"><tr>" +
-                              Repeat("<td><label>Campo #</label><span>valor do campo #, sem nada de mais</span></td>\n",
-                                     size) +
-                              "</tr></table>\n");
-     }},
-    {"NFeManyItems", false,
-     [](std::size_t size) {
-       const std::string page = Sample(kNFePage);
-       const std::size_t first = page.find("<table class=\"toggle box\">");
-       const std::size_t second = page.find("<table class=\"toggle box\">", first + 1);
-       const std::string item = page.substr(first, second - first);
-       return InsertBefore(page, item, Repeat(item, size));
-     }},
-    {"NFeMarkupNeverClosed", false,
-     [](std::size_t size) {
-       return InsertBefore(Sample(kNFePage), "<legend class=\"titulo-aba\">Dados do Emitente",
-                          Repeat("<fieldset><legend>Dados<table><tr><td><label>Nome<span>&amp;<", size));
-     }},
-};
+// Made on first use: the benchmarks register one benchmark per case while the program starts,
+// possibly before this file's own variables are made.
+std::span<const HugeCase> MakeCases() {
+  static const HugeCase cases[] = {
+      {"CTeOneHugeCell", true,
+       [](std::size_t size) {
+         return InsertBefore(Sample(kCTePage), "EXPRESSO SERRA VERDE", std::string(size, 'A') + " ");
+       }},
+      {"CTeHundredThousandCells", true,
+       [](std::size_t size) {
+         return InsertBefore(Sample(kCTePage), "<div class=\"header\">DADOS DO TOMADOR",
+                            "<table class=\"box\">" +
+                                Repeat("<tr><th>Campo #</th></tr><tr><td>valor do campo #, sem nada de mais</td></tr>\n",
+                                       size) +
+                                "</table>\n");
+       }},
+      {"CTeManyCargoDocuments", true,
+       [](std::size_t size) {
+         return InsertBefore(Sample(kCTePage), "</table>\n\n<div class=\"header\">DADOS DO DESTINAT",
+                            Repeat("<tr><td>3114 0533 6018 2700 0100 5500 1000 0033 1016 3310 9420</td>"
+                                   "<td>&nbsp;</td></tr>\n",
+                                   size));
+       }},
+      {"CTeMarkupNeverClosed", true,
+       [](std::size_t size) {
+         return InsertBefore(Sample(kCTePage), "<div class=\"header\">DADOS DO EMITENTE",
+                            Repeat("<div class=\"header\"><table><tr><th>Nome<td><span>&amp;<", size));
+       }},
+      {"NFeOneHugeCell", false,
+       [](std::size_t size) {
+         const std::string page = Sample(kNFePage);
+         const std::size_t at = page.find("<label>Nome / Raz");
+         const std::size_t span = page.find("<span>", at);
+         std::string grown = page;
+         grown.insert(span + 6, std::string(size, 'A') + " ");
+         return grown;
+       }},
+      {"NFeHundredThousandCells", false,
+       [](std::size_t size) {
+         return InsertBefore(Sample(kNFePage), "<legend class=\"titulo-aba\">Dados do Emitente",
+                            "<table class=\"box\"><tr>" +
+                                Repeat("<td><label>Campo #</label><span>valor do campo #, sem nada de mais</span></td>\n",
+                                       size) +
+                                "</tr></table>\n");
+       }},
+      {"NFeManyItems", false,
+       [](std::size_t size) {
+         const std::string page = Sample(kNFePage);
+         const std::size_t first = page.find("<table class=\"toggle box\">");
+         const std::size_t second = page.find("<table class=\"toggle box\">", first + 1);
+         const std::string item = page.substr(first, second - first);
+         return InsertBefore(page, item, Repeat(item, size));
+       }},
+      {"NFeMarkupNeverClosed", false,
+       [](std::size_t size) {
+         return InsertBefore(Sample(kNFePage), "<legend class=\"titulo-aba\">Dados do Emitente",
+                            Repeat("<fieldset><legend>Dados<table><tr><td><label>Nome<span>&amp;<", size));
+       }},
+  };
+  return cases;
+}
 
 }  // namespace
 
-std::span<const HugeCase> Cases() { return kCases; }
+std::span<const HugeCase> Cases() { return MakeCases(); }
 
 std::string DecodedAsByTheProgram(const std::string& page) {
   TStringList lines;
