@@ -22,16 +22,25 @@ bool IsSafeFileName(std::string_view key) {
          key.find('\0') == std::string_view::npos;
 }
 
-std::string DecodePage(const TStringList& lines, const std::string& path) {
-  std::string text = lines.Text();
+// The page as the converters take it, made in the buffer the file was read into: the text of its
+// lines (line breaks made CR LF, cut at a NUL) decoded from UTF-8.
+std::string DecodePage(std::string bytes, const std::string& path) {
+  TStringList::NormalizeText(bytes);
   // A byte-order mark says how the file is encoded; it is no character of the page (decoded it
   // would stand as a "?" before the markup).
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
-  std::optional<std::string> decoded = text1252::FromUtf8Lax(text);
-  if (!decoded)
+  const std::size_t skip = std::string_view(bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  if (!text1252::FromUtf8LaxInPlace(bytes, skip))
     throw Exception("O arquivo \"" + path + "\" não está codificado em UTF-8 válido e não foi convertido.");
-  return *decoded;
+  return bytes;
+}
+
+// The text as the file is saved: UTF-8, in lines ended by CR LF.
+std::string SavedText(std::string xml) {
+  std::string text = text1252::ToUtf8(xml);
+  xml = std::string();
+  TStringList::NormalizeText(text);
+  return text;
 }
 
 // "1 alerta", "3 alertas".
@@ -60,17 +69,21 @@ void ConvertAndSave(const std::string& key, const std::string& folderWord, const
     return;
   }
   WriteConsoleLine(console, "O arquivo \"" + inputPath + "\" foi encontrado.");
-  TStringList pageLines;
-  pageLines.LoadFromFile(inputPath);
+  // The page is held once: read into a buffer of its size, decoded in place and handed to the
+  // converter, which lets it go as soon as it has reduced it.
+  std::string text = rtl::ReadWholeFile(inputPath);
   // The documents are built in Windows-1252 but declare UTF-8, so they are saved as UTF-8: a
   // letter that reached the XML unfolded must not leave the file malformed.
   std::vector<std::string> alerts;
-  if (ModelFromAccessKey(key) == "55")
-    pageLines.SetText(text1252::ToUtf8(ZemoPagrel::NFePageToXml(DecodePage(pageLines, inputPath), &alerts)));
-  if (ModelFromAccessKey(key) == "57")
-    pageLines.SetText(text1252::ToUtf8(ZemoPagrelCTe::CTePageToXml(DecodePage(pageLines, inputPath), &alerts)));
+  const std::string model = ModelFromAccessKey(key);
+  if (model == "55")
+    text = SavedText(ZemoPagrel::NFePageToXml(DecodePage(std::move(text), inputPath), &alerts));
+  else if (model == "57")
+    text = SavedText(ZemoPagrelCTe::CTePageToXml(DecodePage(std::move(text), inputPath), &alerts));
+  else
+    TStringList::NormalizeText(text);
   const std::string outputPath = programFolder + folderWord + "xmls/" + key + ".xml";
-  pageLines.SaveToFile(outputPath);
+  rtl::WriteWholeFile(outputPath, text);
   WriteConsoleLine(console, "O arquivo \"" + outputPath + "\" foi salvo com sucesso.");
   WriteAlerts(console, alerts);
 }

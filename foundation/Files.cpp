@@ -63,18 +63,28 @@ std::string ReadWholeFile(const std::string& path) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) RaiseOpenError(path, Reason(errno));
   struct stat st {};
-  if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) RaiseOpenError(path, Reason(EISDIR));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      RaiseOpenError(path, Reason(errno));
+  const bool known = ::fstat(file.Get(), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) RaiseOpenError(path, Reason(EISDIR));
+  const auto readSome = [&](char* into, std::size_t size) {
+    for (;;) {
+      const ssize_t got = ::read(file.Get(), into, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) RaiseOpenError(path, Reason(errno));
     }
+  };
+  // A regular file is read straight into a buffer of its size: a page of tens of megabytes is
+  // neither copied while a buffer grows nor held twice.
+  std::string bytes(known && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    filled += got;
   }
+  bytes.resize(filled);
+  // The rest, for a file that reports no size (a pipe, a /proc file) or grows while it is read.
+  char chunk[65536];
+  for (std::size_t got; (got = readSome(chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
   return bytes;
 }
 

@@ -61,6 +61,44 @@ void TStringList::SetText(std::string_view text) {
   }
 }
 
+void TStringList::NormalizeText(std::string& text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  const std::size_t n = text.size();
+  if (n == 0) return;
+  // Each lone CR or LF gains one byte, and a last line without a break gains two.
+  std::size_t grow = text.back() == '\r' || text.back() == '\n' ? 0 : 2;
+  // Counted without branches (the loop vectorises): breaks less twice the CR LF pairs.
+  const char* const q = text.data();
+  std::size_t breaks = q[n - 1] == '\r' || q[n - 1] == '\n';
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    breaks += (q[i] == '\r') + (q[i] == '\n');
+    pairs += (q[i] == '\r') & (q[i + 1] == '\n');
+  }
+  grow += breaks - 2 * pairs;
+  if (grow == 0) return;
+  // Filled from the back, so that no byte is overwritten before it is read.
+  text.resize(n + grow);
+  char* const p = text.data();
+  std::size_t w = n + grow;
+  std::size_t r = n;
+  if (p[n - 1] != '\r' && p[n - 1] != '\n') {
+    p[--w] = '\n';
+    p[--w] = '\r';
+  }
+  while (r > 0 && w > r) {
+    const char c = p[--r];
+    if (c == '\n' || c == '\r') {
+      if (c == '\n' && r > 0 && p[r - 1] == '\r') --r;
+      p[--w] = '\n';
+      p[--w] = '\r';
+    } else {
+      p[--w] = c;
+    }
+  }
+}
+
 void TStringList::LoadFromFile(const std::string& path) { SetText(rtl::ReadWholeFile(path)); }
 
 void TStringList::SaveToFile(const std::string& path) const { rtl::WriteWholeFile(path, Text()); }

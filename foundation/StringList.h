@@ -23,6 +23,10 @@ class TStringList {
   std::string Text() const;
   // Replaces the lines with those of `text` (CR, LF or CR LF end a line; a NUL ends the text).
   void SetText(std::string_view text);
+  // What SetText(text) and then Text() make of the text, done in its own buffer without a list
+  // of lines (a page of tens of megabytes is not copied line by line): cut at the first NUL,
+  // every CR, LF or CR LF made CR LF, and CR LF after a last line that lacks one.
+  static void NormalizeText(std::string& text);
   // Reads the file whole into the lines; raises EFOpenError "Cannot open file ..." on failure.
   void LoadFromFile(const std::string& path);
   // Writes Text() through a temporary file renamed over `path`, so a failure leaves no partial

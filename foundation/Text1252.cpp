@@ -1,6 +1,8 @@
 #include "foundation/Text1252.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace text1252 {
 namespace {
@@ -49,6 +51,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The number of bytes below 0x80 at the start of the text, eight at a time where it can.
+std::size_t AsciiRun(const char* text, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < size && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 char32_t ToUnicode(unsigned char byte) {
@@ -70,7 +84,12 @@ unsigned char FromUnicode(char32_t cp) {
 std::string ToUtf8(std::string_view cp1252) {
   std::string out;
   out.reserve(cp1252.size() + cp1252.size() / 8);
-  for (char c : cp1252) AppendUtf8(out, ToUnicode(static_cast<unsigned char>(c)));
+  for (std::size_t i = 0; i < cp1252.size();) {
+    const std::size_t run = AsciiRun(cp1252.data() + i, cp1252.size() - i);
+    out.append(cp1252.data() + i, run);
+    i += run;
+    if (i < cp1252.size()) AppendUtf8(out, ToUnicode(static_cast<unsigned char>(cp1252[i++])));
+  }
   return out;
 }
 
@@ -111,32 +130,51 @@ std::optional<std::string> FromUtf8(std::string_view in) {
 }
 
 std::optional<std::string> FromUtf8Lax(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
+  std::string out(in);
+  if (!FromUtf8LaxInPlace(out)) return std::nullopt;
+  return out;
+}
+
+bool FromUtf8LaxInPlace(std::string& text, std::size_t from) {
+  // Every character read takes at least one byte and writes one, so the writing position never
+  // passes the reading one and the text is decoded in its own buffer.
+  char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t w = 0;
+  std::size_t i = std::min(from, n);
+  while (i < n) {
+    // Pages are mostly ASCII: runs of it are moved whole.
+    const std::size_t run = AsciiRun(p + i, n - i);
+    if (run > 0) {
+      if (w != i) std::memmove(p + w, p + i, run);
+      w += run;
+      i += run;
       continue;
     }
+    const auto b = static_cast<unsigned char>(p[i]);
     // Lead bytes are read by their 0x20 and 0x10 bits only; a stray continuation byte used as a
     // lead is tolerated as saved pages have always been read that way.
     int extra = (b & 0x20) ? 2 : 1;
     char32_t cp = (b & 0x20) ? (b & 0x0F) : (b & 0x1F);
     if ((b & 0xF0) == 0xF0) extra = 3, cp = b & 0x07;
-    if (in.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
+    if (n - i <= static_cast<std::size_t>(extra)) {
+      text.clear();
+      return false;
+    }
     for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(in[i + k]);
-      if (!IsContinuation(c)) return std::nullopt;
+      const auto c = static_cast<unsigned char>(p[i + k]);
+      if (!IsContinuation(c)) {
+        text.clear();
+        return false;
+      }
       cp = (cp << 6) | (c & 0x3F);
     }
     if (extra < 3) cp &= 0xFFFF;
-    out += static_cast<char>(FromUnicode(cp));
+    p[w++] = static_cast<char>(FromUnicode(cp));
     i += extra + 1;
   }
-  return out;
+  text.resize(w);
+  return true;
 }
 
 }  // namespace text1252

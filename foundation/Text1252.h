@@ -23,5 +23,8 @@ std::optional<std::string> FromUtf8(std::string_view utf8);
 // and surrogates are not rejected, the value is kept to 16 bits), a four-byte form is one
 // character beyond U+FFFF; nullopt only when a sequence is broken or cut off.
 std::optional<std::string> FromUtf8Lax(std::string_view utf8);
+// FromUtf8Lax of the text from byte `from` on, made in the text's own buffer (the result is
+// never longer); false, with the text emptied, where FromUtf8Lax gives nullopt.
+bool FromUtf8LaxInPlace(std::string& text, std::size_t from = 0);
 
 }  // namespace text1252

@@ -2,7 +2,10 @@
 // collections, line lists and number parsing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +14,7 @@
 #include "foundation/Currency.h"
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Files.h"
 #include "foundation/Rtl.h"
 #include "foundation/StringList.h"
 #include "foundation/Text1252.h"
@@ -46,10 +50,19 @@ TEST(Text1252Test, ConversionTable) {
       {"\xC3(", std::nullopt, std::nullopt},                        // broken continuation
       {"\xC0\xA9", std::nullopt, ")"},                              // overlong: only lax takes it
       {"\x80", std::nullopt, std::nullopt},                         // stray continuation byte
+      // Long runs of ASCII around letters, as pages are, and letters at every offset of a word.
+      {"Rua Augusta, 1200 - S\xC3\xA3o Paulo/SP - Consola\xC3\xA7\xC3\xA3o \xE2\x82\xAC",
+       "Rua Augusta, 1200 - São Paulo/SP - Consolação \x80", "Rua Augusta, 1200 - São Paulo/SP - Consolação \x80"},
+      {"1234567\xC3\xA9", "1234567é", "1234567é"},
+      {"12345678\xC3", std::nullopt, std::nullopt},                // cut off after a whole word
   };
   for (const Row& r : rows) {
     EXPECT_EQ(text1252::FromUtf8(r.utf8), r.strict) << r.utf8;
     EXPECT_EQ(text1252::FromUtf8Lax(r.utf8), r.lax) << r.utf8;
+    // In place, also after a prefix that is left out (a byte-order mark).
+    std::string inPlace = "\xEF\xBB\xBF" + r.utf8;
+    EXPECT_EQ(text1252::FromUtf8LaxInPlace(inPlace, 3), r.lax.has_value()) << r.utf8;
+    EXPECT_EQ(inPlace, r.lax.value_or("")) << r.utf8;
   }
   EXPECT_EQ(text1252::ToUtf8("S\xE3o \x80"), "S\xC3\xA3o \xE2\x82\xAC");
 }
@@ -202,13 +215,36 @@ TEST(StringListTest, LineSplittingTable) {
       {"", "", 0},
       {std::string("ab\0cd\nef", 8), "ab\r\n", 1},
       {"\n", "\r\n", 1},
+      {"a\r", "a\r\n", 1},
+      {"\n\ra", "\r\n\r\na\r\n", 3},
+      {"\r\n\r\n", "\r\n\r\n", 2},
+      {std::string("\0a\n", 3), "", 0},
+      {"first line\nsecond\r\nthird\rlast", "first line\r\nsecond\r\nthird\r\nlast\r\n", 4},
   };
   for (const Row& r : rows) {
     TStringList list;
     list.SetText(r.in);
     EXPECT_EQ(list.Text(), r.text);
     EXPECT_EQ(list.Count(), r.count);
+    // The same text made in place, without the lines.
+    std::string inPlace = r.in;
+    TStringList::NormalizeText(inPlace);
+    EXPECT_EQ(inPlace, r.text);
   }
+}
+
+TEST(FilesTest, ReadsWholeFilesOfAnySize) {
+  const std::string path = ::testing::TempDir() + "files-test-" + std::to_string(::getpid());
+  // Empty, small, and larger than any read buffer; bytes of every value.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{300'000}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+    rtl::WriteWholeFile(path, bytes);
+    EXPECT_EQ(rtl::ReadWholeFile(path), bytes) << size;
+  }
+  std::remove(path.c_str());
+  // A file that reports no size is read to its end all the same.
+  EXPECT_TRUE(rtl::ReadWholeFile("/proc/self/status").starts_with("Name:"));
 }
 
 TEST(RtlTest, PositionsAndCuts) {
