@@ -25,37 +25,47 @@ void CheckPageIsACTe(std::string_view reduced) {
 
 }  // namespace
 
-std::string CTePageToXml(const std::string& page, std::vector<std::string>* alerts) {
+std::string CTePageToXml(std::string page, std::vector<std::string>* alerts) {
   PageAccessKey.clear();
-  ZemoCTe::TZemoCTe component(nullptr);
-  const std::string reduced = ReducePage(page);
-  CheckPageIsACTe(reduced);
-  ZemoCTeConhecimentos::Conhecimento& document = component.Conhecimentos().Add();
-  morvCTe::TCTe& cte = document.CTe;
-  ReadIdentification(reduced, cte);
-  ReadComplement(reduced, cte);
-  ReadIssuer(TagValue("DADOSDOEMITENTE", reduced), cte);
-  ReadRecipient(TagValue("DADOSDODESTINATARIO", reduced), cte);
-  ReadSender(reduced, cte);
-  ReadOtherPayer(TagValue("DADOSDOTOMADOR", reduced), cte);
-  ReadServiceValues(reduced, cte);
-  ReadCargoAndTaxes(reduced, cte);
+  std::string xml;
+  std::string id;
+  {
+    ZemoCTe::TZemoCTe component(nullptr);
+    std::string reduced = ReducePage(page);
+    page = std::string();
+    CheckPageIsACTe(reduced);
+    ZemoCTeConhecimentos::Conhecimento& document = component.Conhecimentos().Add();
+    morvCTe::TCTe& cte = document.CTe;
+    ReadIdentification(reduced, cte);
+    ReadComplement(reduced, cte);
+    ReadIssuer(TagValue("DADOSDOEMITENTE", reduced), cte);
+    ReadRecipient(TagValue("DADOSDODESTINATARIO", reduced), cte);
+    ReadSender(reduced, cte);
+    ReadOtherPayer(TagValue("DADOSDOTOMADOR", reduced), cte);
+    ReadServiceValues(reduced, cte);
+    ReadCargoAndTaxes(reduced, cte);
+    // The model holds everything now; the texts go before the document is written twice.
+    reduced = std::string();
 
-  component.Conhecimentos().GenerateAll();
-  if (alerts) {
-    TStringList lines;
-    lines.SetText(document.AlertText);
-    for (int i = 0; i < lines.Count(); ++i) alerts->push_back(lines[i]);
+    component.Conhecimentos().GenerateAll();
+    // Only the alerts of this first writing are wanted; its text would sit beside the second.
+    document.XmlText = std::string();
+    if (alerts) {
+      TStringList lines;
+      lines.SetText(document.AlertText);
+      for (int i = 0; i < lines.Count(); ++i) alerts->push_back(lines[i]);
+    }
+    cte.infCTe.ID = PageAccessKey;
+    // The first generation stored the key's numeric code back into the model; a code of zeros
+    // comes back as 0, which would make the next generation draw a random one.
+    if (cte.Ide.cCT == 0) cte.Ide.cCT = -2;
+    xml = document.GenerateXml();
+    id = cte.infCTe.ID;
   }
-  cte.infCTe.ID = PageAccessKey;
-  // The first generation stored the key's numeric code back into the model; a code of zeros
-  // comes back as 0, which would make the next generation draw a random one.
-  if (cte.Ide.cCT == 0) cte.Ide.cCT = -2;
-  std::string xml = document.GenerateXml();
   // The Id is the page's key even where the model gives the writer another one; only the
   // first occurrence, the Id of infCte, is replaced.
-  const std::size_t at = cte.infCTe.ID.empty() ? std::string::npos : xml.find(cte.infCTe.ID);
-  if (at != std::string::npos) xml.replace(at, cte.infCTe.ID.size(), "CTe" + PageAccessKey);
+  const std::size_t at = id.empty() ? std::string::npos : xml.find(id);
+  if (at != std::string::npos) xml.replace(at, id.size(), "CTe" + PageAccessKey);
   return xml;
 }
 

@@ -19,7 +19,9 @@ extern std::string PageAccessKey;
 // an ICMS situation the conversion does not handle, or holds a number that cannot be read.
 // `alerts`, when given, receives the writer's alerts about the document, one per entry (none
 // for a page the readers know whole).
-std::string CTePageToXml(const std::string& page, std::vector<std::string>* alerts = nullptr);
+// The page is taken over and let go once reduced, so that a large page is not held next to the
+// document made from it.
+std::string CTePageToXml(std::string page, std::vector<std::string>* alerts = nullptr);
 
 // ---- Fillers: each reads its labels from the text named and fills its part of the model ----
 

@@ -207,8 +207,9 @@ void ReadSender(std::string_view reduced, TCTe& cte) {
   rem.email = CellValue("Email", section);
 
   // The portal shows keys in groups of four digits; the layout wants the 44 digits alone.
-  for (const std::string& key : AllTagValues("ChavedeAcesso", TagValue(kNFeBlock, reduced)))
-    rem.infNFe.Add().chave = PageDigits(CellText(key));
+  // Read where they stand: the block may hold hundreds of thousands of keys.
+  ForEachTagValue("ChavedeAcesso", TagValueView(kNFeBlock, reduced),
+                  [&](std::string_view key) { rem.infNFe.Add().chave = PageDigits(CellText(key)); });
 
   // The paper-invoice block labels its columns one short: the issue date stands under "Valor
   // Total" and the invoice value under a second "Numero". Only its first invoice is read.

@@ -1,5 +1,7 @@
 #include "converter/PagrelCTePage.h"
 
+#include <cstring>
+
 #include "converter/IBGETabela.h"
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
@@ -13,6 +15,16 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// The first occurrence of `needle` at or after `from`. The value reads search a reduced page that
+// may be tens of megabytes of short elements, all starting with "<", for labels that stand after
+// all of them; memmem does not stop at every "<".
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  if (from > text.size()) return npos;
+  if (needle.empty()) return from;
+  const void* at = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : npos;
+}
+
 // The next occurrence of one needle in the page, remembered between calls. The reduction asks
 // for "the next </td after this >" at every cell; on a page whose cells lack their closing tag a
 // fresh search each time would rescan the rest of the page per cell. Since the reduction only
@@ -25,7 +37,7 @@ class NextOccurrence {
   std::size_t From(std::size_t from) {
     if (!(searched_ && from >= from_ && (found_ == npos || from <= found_))) {
       from_ = from;
-      found_ = text_.find(needle_, from);
+      found_ = Find(text_, needle_, from);
       searched_ = true;
     }
     return found_;
@@ -51,6 +63,9 @@ class PageReducer {
   }
 
   std::string Run() {
+    // Room for a reduced text a little longer than the page (short cells under long labels), so
+    // that a large one is not copied as it grows; what is never written costs no memory.
+    result_.reserve(page_.size() + page_.size() / 4);
     for (pos_ = page_.find('<'); pos_ != npos; pos_ = page_.find('<', pos_ + 1)) {
       if (IsTagAt("div class=\"header\"")) OpenSection();
       if (IsTagAt("th")) HeaderCell();
@@ -148,6 +163,32 @@ class PageReducer {
 
 bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
 
+// The text after the first opening marker found from 0-based `from` up to the next closing
+// marker; empty when either is missing.
+std::string_view Between(std::string_view text, std::string_view opening, std::string_view closing,
+                         std::size_t from) {
+  if (opening.empty() || closing.empty()) return {};
+  const std::size_t open = Find(text, opening, from);
+  if (open == npos) return {};
+  const std::size_t start = open + opening.size();
+  const std::size_t end = Find(text, closing, start);
+  if (end == npos) return {};
+  return text.substr(start, end - start);
+}
+
+// The text between each opening marker and the next closing marker (empty when none follows),
+// one value per opening marker, by positions: a block of thousands of values is read in one pass.
+void ForEachBetween(std::string_view text, std::string_view opening, std::string_view closing,
+                    const std::function<void(std::string_view)>& value) {
+  if (opening.empty()) return;
+  NextOccurrence nextClosing(text, closing);
+  for (std::size_t open = Find(text, opening); open != npos; open = Find(text, opening, open + opening.size())) {
+    const std::size_t from = open + opening.size();
+    const std::size_t end = closing.empty() ? npos : nextClosing.From(from);
+    value(end == npos ? std::string_view() : text.substr(from, end - from));
+  }
+}
+
 
 }  // namespace
 
@@ -170,10 +211,12 @@ std::string NormalizeLabel(std::string_view text) {
   return result;
 }
 
-std::string TagValue(std::string_view tag, std::string_view text) {
+std::string TagValue(std::string_view tag, std::string_view text) { return std::string(TagValueView(tag, text)); }
+
+std::string_view TagValueView(std::string_view tag, std::string_view text) {
   const std::string opening = "<" + std::string(tag) + ">";
   const std::string closing = "</" + std::string(tag) + ">";
-  return TextBetween(text, opening, closing, 1);
+  return Between(text, opening, closing, 0);
 }
 
 std::string FirstTagValue(std::initializer_list<std::string_view> tags, std::string_view text) {
@@ -185,37 +228,24 @@ std::string FirstTagValue(std::initializer_list<std::string_view> tags, std::str
 }
 
 TStringArray AllTagValues(std::string_view tag, std::string_view text) {
-  TStringList list;
-  CollectTagValues(text, "<" + std::string(tag) + ">", "</" + std::string(tag) + ">", list);
   TStringArray values;
-  values.reserve(static_cast<std::size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) values.push_back(std::move(list[i]));
+  ForEachTagValue(tag, text, [&](std::string_view value) { values.emplace_back(value); });
   return values;
+}
+
+void ForEachTagValue(std::string_view tag, std::string_view text,
+                     const std::function<void(std::string_view)>& value) {
+  ForEachBetween(text, "<" + std::string(tag) + ">", "</" + std::string(tag) + ">", value);
 }
 
 void CollectTagValues(std::string_view text, std::string_view opening, std::string_view closing,
                       TStringList& list) {
-  if (opening.empty()) return;
-  // Positions instead of a copy of the rest of the text after each value, so that a block of
-  // thousands of values is read in one pass.
-  NextOccurrence nextClosing(text, closing);
-  for (std::size_t open = text.find(opening); open != npos;
-       open = text.find(opening, open + opening.size())) {
-    const std::size_t from = open + opening.size();
-    const std::size_t end = closing.empty() ? npos : nextClosing.From(from);
-    list.Add(end == npos ? std::string() : std::string(text.substr(from, end - from)));
-  }
+  ForEachBetween(text, opening, closing, [&](std::string_view value) { list.Add(std::string(value)); });
 }
 
 std::string TextBetween(std::string_view text, std::string_view opening, std::string_view closing,
                         std::size_t start) {
-  if (opening.empty() || closing.empty()) return {};
-  const std::size_t open = text.find(opening, start > 0 ? start - 1 : 0);
-  if (open == npos) return {};
-  const std::size_t from = open + opening.size();
-  const std::size_t end = text.find(closing, from);
-  if (end == npos) return {};
-  return std::string(text.substr(from, end - from));
+  return std::string(Between(text, opening, closing, start > 0 ? start - 1 : 0));
 }
 
 std::string TextAfter(std::string_view text, std::string_view marker) {

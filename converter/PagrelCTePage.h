@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ std::string TagValue(std::string_view tag, std::string_view text);
 std::string FirstTagValue(std::initializer_list<std::string_view> tags, std::string_view text);
 // Every value of "<tag>" ... "</tag>" in the text, in order.
 TStringArray AllTagValues(std::string_view tag, std::string_view text);
+// TagValue as a view into the text.
+std::string_view TagValueView(std::string_view tag, std::string_view text);
+// Calls `value` with each value AllTagValues lists, in order, as views into the text.
+void ForEachTagValue(std::string_view tag, std::string_view text,
+                     const std::function<void(std::string_view)>& value);
 // Appends the text between each opening marker and the next closing marker (empty when none
 // follows): one entry per opening marker.
 void CollectTagValues(std::string_view text, std::string_view opening, std::string_view closing,

@@ -52,7 +52,7 @@ std::string Conhecimento::GenerateXml() {
   morvCTeW::TCTeW writer(CTe);
   PrepareWriter(writer, collection_.Configuracoes());
   writer.GenerateXml();
-  return writer.Gerador.ArquivoFormatoXML;
+  return std::move(writer.Gerador.ArquivoFormatoXML);
 }
 
 bool Conhecimento::SaveToFile(const std::string& path) {
@@ -118,7 +118,7 @@ void TConhecimentos::GenerateAll() {
     morvCTeW::TCTeW writer(item->CTe);
     PrepareWriter(writer, configuracoes_);
     writer.GenerateXml();
-    item->XmlText = writer.Gerador.ArquivoFormatoXML;
+    item->XmlText = std::move(writer.Gerador.ArquivoFormatoXML);
     item->AlertText = writer.Gerador.ListaDeAlertas.Text();
   }
 }
