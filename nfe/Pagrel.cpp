@@ -48,8 +48,10 @@ void CheckSomeItemWasRead(const kivNFe::TNFe& nfe) {
 
 }  // namespace
 
-std::string NFePageToXml(const std::string& page, std::vector<std::string>* alerts) {
-  return BuildNFeXmlFromPageText(ReduceNFePage(page), alerts);
+std::string NFePageToXml(std::string page, std::vector<std::string>* alerts) {
+  const std::string reduced = ReduceNFePage(page);
+  page = std::string();
+  return BuildNFeXmlFromPageText(reduced, alerts);
 }
 
 std::vector<std::string_view> SplitItemTexts(std::string_view products) {

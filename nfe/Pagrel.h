@@ -28,8 +28,9 @@ inline constexpr int kMaxItems = 990;
 // The NF-e XML of the decoded (Windows-1252) page; raises an Exception when the page shows no
 // NF-e access key, shows no item that can be read or a date that cannot be read, or with the
 // run-time conversion message for a vehicle year that is no integer. `alerts`, when given,
-// receives the writer's alerts about the document (none for a page the readers know whole).
-std::string NFePageToXml(const std::string& page, std::vector<std::string>* alerts = nullptr);
+// receives the writer's alerts about the document (none for a page the readers know whole). The
+// page is taken over and let go once reduced.
+std::string NFePageToXml(std::string page, std::vector<std::string>* alerts = nullptr);
 
 // ---- Reduction (PagrelReducao.cpp) --------------------------------------------------------------
 

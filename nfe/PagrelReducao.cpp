@@ -27,32 +27,37 @@ bool IsPageBlank(char c) {
          static_cast<unsigned char>(c) == 0xA0;
 }
 
-// The entry with every run of page blanks made one blank, trimmed: a value reads the same
-// however the page indents it or spaces its words.
-std::string NormalizedEntry(std::string_view entry) {
-  std::string out;
-  out.reserve(entry.size());
+// Appends the entry with every run of page blanks made one blank, trimmed: a value reads the
+// same however the page indents it or spaces its words.
+void AppendNormalizedEntry(std::string& out, std::string_view entry) {
+  bool wrote = false;
   bool pendingBlank = false;
   for (const char c : entry) {
     if (IsPageBlank(c) || IsBlankOrControl(c)) {
-      pendingBlank = !out.empty();
+      pendingBlank = wrote;
       continue;
     }
     if (pendingBlank) out += ' ';
     pendingBlank = false;
     out += c;
+    wrote = true;
   }
-  return out;
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// True when `name` (already upper case) stands at `at` ignoring ASCII case.
+bool UpperAt(std::string_view text, std::size_t at, std::string_view name) {
+  if (at > text.size() || name.size() > text.size() - at) return false;
+  for (std::size_t k = 0; k < name.size(); ++k)
+    if (AsciiUpper(text[at + k]) != name[k]) return false;
+  return true;
+}
+
 // True when `name` (already upper case) stands at `at` ignoring ASCII case and is followed by a
 // character that ends a tag name.
 bool TagNameAt(std::string_view text, std::size_t at, std::string_view name) {
-  if (at + name.size() > text.size()) return false;
-  for (std::size_t k = 0; k < name.size(); ++k)
-    if (AsciiUpper(text[at + k]) != name[k]) return false;
+  if (!UpperAt(text, at, name)) return false;
   if (at + name.size() == text.size()) return true;
   const char next = text[at + name.size()];
   return next == '>' || next == '/' || IsBlankOrControl(next);
@@ -114,46 +119,71 @@ std::string WithoutDots(std::string_view text) {
   return out;
 }
 
+// A sink of the reduction's stages: characters appended to a text.
+struct AppendTo {
+  std::string& out;
+  void operator()(char c) const { out += c; }
+  void operator()(std::string_view text) const { out.append(text); }
+};
+
 // CR LF before every opening tag whose name is in the list, fed one character at a time: the
-// name of a tag is collected up to the blank or ">" that ends it and written back whole.
+// name of a tag is collected up to the blank or ">" that ends it and written back whole. What
+// it writes goes to the sink as it comes; a tag still open at the end is dropped.
+template <class Sink>
 class TagBreaker {
  public:
-  TagBreaker(std::span<const std::string_view> names, std::size_t sizeHint) : names_(names) {
-    out_.reserve(sizeHint + sizeHint / 8);
-  }
+  TagBreaker(std::span<const std::string_view> names, Sink& sink) : names_(names), sink_(sink) {}
 
   void Feed(char c) {
     if (!inTag_) {
       if (c == '<') inTag_ = true;
-      else out_ += c;
+      else sink_(c);
       return;
     }
     if (c == ' ' || c == '>') {
       inTag_ = false;
       for (const std::string_view candidate : names_) {
         if (name_ == candidate) {
-          out_ += "\r\n";
+          sink_(std::string_view("\r\n"));
           break;
         }
       }
-      out_ += '<';
-      out_ += name_;
+      sink_('<');
+      sink_(std::string_view(name_));
       name_.clear();
-      out_ += c;  // the character that ended the name, written as text
+      sink_(c);  // the character that ended the name, written as text
       return;
     }
     name_ += c;
   }
 
-  // The text so far; a tag still open is dropped.
-  std::string Take() { return std::move(out_); }
-
  private:
   std::span<const std::string_view> names_;
-  std::string out_;
+  Sink& sink_;
   std::string name_;
   bool inTag_ = false;
 };
+
+// Calls `part` with the pieces of the text outside its script and style elements, in order (an
+// unclosed one runs to the end).
+template <class Part>
+void ForEachPartOutsideScriptAndStyle(std::string_view text, Part part) {
+  std::size_t copied = 0;
+  std::size_t at = text.find('<');
+  while (at != npos) {
+    std::size_t skipTo = npos;
+    if (TagNameAt(text, at + 1, "SCRIPT")) skipTo = EndOfElement(text, at, "</SCRIPT");
+    else if (TagNameAt(text, at + 1, "STYLE")) skipTo = EndOfElement(text, at, "</STYLE");
+    if (skipTo == npos) {
+      at = text.find('<', at + 1);
+      continue;
+    }
+    part(text.substr(copied, at - copied));
+    copied = skipTo;
+    at = skipTo < text.size() ? text.find('<', skipTo) : npos;
+  }
+  part(text.substr(copied < text.size() ? copied : text.size()));
+}
 
 struct AsciiFold {
   char operator()(char c) const { return AsciiUpper(c); }
@@ -206,6 +236,93 @@ std::size_t FindFolded(std::string_view text, std::string_view needle, std::size
 constexpr std::array<std::string_view, 10> kBlockTags = {"td", "tr", "li", "h1", "ul", "div", "p", "table",
                                                        "tbody", "fieldset"};
 
+std::string BreakBefore(std::string_view text, std::span<const std::string_view> names) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  AppendTo sink{out};
+  TagBreaker<AppendTo> breaker(names, sink);
+  for (const char c : text) breaker.Feed(c);
+  return out;
+}
+
+// The page's body: from after the first ">" at or after the end of "<BODY " (position 6
+// without one) to the last "</BODY" after that, as 1-based positions count it.
+std::string_view BodyOf(std::string_view page) {
+  const std::size_t bodyTag = FindIgnoringAsciiCase(page, "<BODY ");
+  std::size_t start = bodyTag == npos ? 6 : bodyTag + 1 + 6;
+  const std::size_t gt = start - 1 < page.size() ? page.find('>', start - 1) : npos;
+  start = gt == npos ? 1 : gt + 2;
+  std::size_t end = start;
+  for (std::size_t i = page.size() >= 6 ? page.size() - 6 : 0; page.size() >= 6 && i >= start; --i) {
+    if (UpperAt(page, i, "</BODY")) {
+      end = i + 1;
+      break;
+    }
+  }
+  return end > start ? page.substr(start - 1, end - start) : std::string_view();
+}
+
+// The body's text as ExtractBodyText makes it, fed to the breaker one character at a time:
+// script and style elements left out, page blanks made blanks and runs of them one blank. A line
+// break reads as a blank, as the page shows it: a value split over lines ("3550308", "-", "São
+// Paulo") keeps its words apart, and a tag's name ends at a line break as at a blank.
+template <class Sink>
+void FeedBodyText(std::string_view body, TagBreaker<Sink>& breaker) {
+  char previous = 0;
+  ForEachPartOutsideScriptAndStyle(body, [&](std::string_view part) {
+    for (char c : part) {
+      if (IsPageBlank(c)) c = ' ';
+      if (c == ' ' && previous == ' ') continue;
+      breaker.Feed(c);
+      previous = c;
+    }
+  });
+}
+
+// The separated page text made from the body text as it comes: markup removed as
+// StripMarkupTags removes it (from a "<" to the next ">", an unclosed one to the end), the
+// rest cut into lines at CR and LF, and each kept line appended as an entry.
+class EntryCollector {
+ public:
+  explicit EntryCollector(std::string& out) : out_(out) {}
+
+  void operator()(char c) {
+    if (inTag_) {
+      inTag_ = c != '>';
+      return;
+    }
+    if (c == '<') inTag_ = true;
+    else if (c == '\r' || c == '\n') EndLine();
+    else line_ += c;
+  }
+  void operator()(std::string_view text) {
+    for (const char c : text) (*this)(c);
+  }
+  // Ends the last line.
+  void Finish() { EndLine(); }
+
+ private:
+  void EndLine() {
+    std::string_view line = line_;
+    while (!line.empty() && IsBlankOrControl(line.front())) line.remove_prefix(1);
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && IsBlankOrControl(trimmed.back())) trimmed.remove_suffix(1);
+    if (!trimmed.empty() && trimmed != "&nbsp;") {
+      // Script and style elements are gone already, so every remaining line is page text and is
+      // kept even when it holds braces or words such as "documento". A no-break space, written
+      // or as a reference, is a blank like any other.
+      if (trimmed.find('&') == npos) AppendNormalizedEntry(out_, trimmed);
+      else AppendNormalizedEntry(out_, htmltext::DecodeReferences(trimmed));
+      out_ += kEntrySeparator;
+    }
+    line_.clear();
+  }
+
+  std::string& out_;
+  std::string line_;
+  bool inTag_ = false;
+};
+
 }  // namespace
 
 // ---- Reduction ---------------------------------------------------------------------------------
@@ -216,88 +333,36 @@ std::string ReduceNFePage(std::string_view page) {
 }
 
 std::string ReduceNFePage(std::string_view page, std::size_t& work) {
-  const std::string body = ExtractBodyText(page);
-  const std::string plain = ZemoUtil::StripMarkupTags(body);
-  // Each pass reads what the one before wrote; the line loop below reads the plain text once.
-  work = page.size() + 2 * body.size() + 2 * plain.size();
-  std::string joined;
-  joined.reserve(plain.size());
-  std::size_t at = 0;
-  while (at < plain.size()) {
-    // A line ends at CR, at LF or at CR LF.
-    std::size_t end = plain.find_first_of("\r\n", at);
-    if (end == npos) end = plain.size();
-    std::string_view line = std::string_view(plain).substr(at, end - at);
-    at = end + 1;
-    if (end < plain.size() && plain[end] == '\r' && at < plain.size() && plain[at] == '\n') ++at;
-
-    while (!line.empty() && IsBlankOrControl(line.front())) line.remove_prefix(1);
-    std::string_view trimmed = line;
-    while (!trimmed.empty() && IsBlankOrControl(trimmed.back())) trimmed.remove_suffix(1);
-    if (trimmed.empty() || trimmed == "&nbsp;") continue;
-    // Script and style elements are gone already, so every remaining line is page text and is
-    // kept even when it holds braces or words such as "documento". A no-break space, written
-    // or as a reference, is a blank like any other.
-    joined += NormalizedEntry(trimmed.find('&') == npos ? std::string(trimmed) : htmltext::DecodeReferences(trimmed));
-    joined += kEntrySeparator;
-  }
-  // The result is a string list's text: cut at a NUL and ended by CR LF.
-  TStringList list;
-  list.SetText(joined);
-  std::string reduced = list.Text();
-  work += 2 * joined.size() + reduced.size();
+  // The stages (body text, markup removal, lines, entries) run in one pass over the body, each
+  // handing its characters to the next, so that no stage holds a whole copy of the page.
+  const std::string_view body = BodyOf(page);
+  std::string reduced;
+  EntryCollector entries(reduced);
+  TagBreaker<EntryCollector> breaker(kBlockTags, entries);
+  FeedBodyText(body, breaker);
+  entries.Finish();
+  // The result is a string list's text: ended by CR LF. The entries hold no line break nor NUL
+  // (blanks and control characters became single blanks), so that is all the list would do.
+  if (!reduced.empty()) reduced += "\r\n";
+  // The search for the body reads the page; the one pass reads the body and writes the result.
+  work = page.size() + body.size() + reduced.size();
   return reduced;
 }
 
 std::string ExtractBodyText(std::string_view page) {
-  // 1-based positions as the rule states them: the body starts after the first ">" at or after
-  // the end of "<BODY " (position 6 without one) and ends at the last "</BODY" after that.
-  const std::size_t bodyTag = FindIgnoringAsciiCase(page, "<BODY ");
-  std::size_t start = bodyTag == npos ? 6 : bodyTag + 1 + 6;
-  const std::size_t gt = start - 1 < page.size() ? page.find('>', start - 1) : npos;
-  start = gt == npos ? 1 : gt + 2;
-  std::size_t end = start;
-  for (std::size_t i = page.size() >= 6 ? page.size() - 6 : 0; page.size() >= 6 && i >= start; --i) {
-    if (FindIgnoringAsciiCase(page.substr(i, 6), "</BODY") == 0) {
-      end = i + 1;
-      break;
-    }
-  }
-  const std::string_view body = end > start ? page.substr(start - 1, end - start) : std::string_view();
-  // Line breaks, tabs and no-break spaces made blanks, CollapseSpaces and BreakBeforeBlockTags
-  // in one pass: pages can be large. A line break reads as a blank, as the page shows it: a value
-  // split over lines ("3550308", "-", "São Paulo") keeps its words apart, and a tag's name ends
-  // at a line break as at a blank.
-  const std::string markup = RemoveScriptAndStyle(body);
-  TagBreaker breaker(kBlockTags, markup.size());
-  char previous = 0;
-  for (char c : markup) {
-    if (IsPageBlank(c)) c = ' ';
-    if (c == ' ' && previous == ' ') continue;
-    breaker.Feed(c);
-    previous = c;
-  }
-  return breaker.Take();
+  const std::string_view body = BodyOf(page);
+  std::string out;
+  out.reserve(body.size() + body.size() / 8);
+  AppendTo sink{out};
+  TagBreaker<AppendTo> breaker(kBlockTags, sink);
+  FeedBodyText(body, breaker);
+  return out;
 }
 
 std::string RemoveScriptAndStyle(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t copied = 0;
-  std::size_t at = text.find('<');
-  while (at != npos) {
-    std::size_t skipTo = npos;
-    if (TagNameAt(text, at + 1, "SCRIPT")) skipTo = EndOfElement(text, at, "</SCRIPT");
-    else if (TagNameAt(text, at + 1, "STYLE")) skipTo = EndOfElement(text, at, "</STYLE");
-    if (skipTo == npos) {
-      at = text.find('<', at + 1);
-      continue;
-    }
-    out.append(text.substr(copied, at - copied));
-    copied = skipTo;
-    at = skipTo < text.size() ? text.find('<', skipTo) : npos;
-  }
-  out.append(text.substr(copied < text.size() ? copied : text.size()));
+  ForEachPartOutsideScriptAndStyle(text, [&](std::string_view part) { out.append(part); });
   return out;
 }
 
@@ -318,16 +383,10 @@ std::string CollapseSpaces(std::string_view text) {
 }
 
 std::string BreakBeforeTags(std::string_view text, std::initializer_list<std::string_view> names) {
-  TagBreaker breaker(std::span<const std::string_view>(names.begin(), names.size()), text.size());
-  for (const char c : text) breaker.Feed(c);
-  return breaker.Take();
+  return BreakBefore(text, std::span<const std::string_view>(names.begin(), names.size()));
 }
 
-std::string BreakBeforeBlockTags(std::string_view text) {
-  TagBreaker breaker(kBlockTags, text.size());
-  for (const char c : text) breaker.Feed(c);
-  return breaker.Take();
-}
+std::string BreakBeforeBlockTags(std::string_view text) { return BreakBefore(text, kBlockTags); }
 
 std::string MultiReplace(std::string_view text, const std::vector<std::string>& searches,
                          const std::vector<std::string>& replacements) {
