@@ -1,5 +1,9 @@
 #include "cte/CTeComponent.h"
 
+#include <cstdio>
+
+#include "foundation/Text1252.h"
+
 #include "cte/CTeConhecimentos.h"
 #include "cte/CTeDACTEClass.h"
 
@@ -41,6 +45,12 @@ void TZemoCTe::SetDACTe(TZemoCTeDACTEClass* printer) {
     printer->FreeNotification(this);
     printer->SetZemoCTE(this);
   }
+}
+
+void ShowMessageOnConsole(const std::string& Mensagem) {
+  const std::string line = text1252::ToUtf8(Mensagem) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
 }
 
 void TZemoCTe::SetStatus(std::uint8_t value) {

@@ -31,6 +31,12 @@ class TZemoCTe;
 using TZemoCTeLog = std::function<void(const std::string& Mensagem)>;
 // Called with the component as sender.
 using TNotifyEvent = std::function<void(TZemoCTe& Sender)>;
+// Shows a service summary to the user; must return at once (no dialog waits for an answer).
+using TZemoCTeMessage = std::function<void(const std::string& Mensagem)>;
+
+// The message handler a new component starts with: the text, as UTF-8, and a line end on
+// standard output.
+void ShowMessageOnConsole(const std::string& Mensagem);
 
 class TZemoCTe : public TComponent {
  public:
@@ -55,6 +61,8 @@ class TZemoCTe : public TComponent {
 
   TNotifyEvent OnStatusChange;
   TZemoCTeLog OnGerarLog;
+  // Where the services show their summaries when WebServices.Visualizar is set; replaceable.
+  TZemoCTeMessage ShowMessage = ShowMessageOnConsole;
 
   // The web-services container, the event request and the number-voiding request are owned
   // here as well; they join the component together with the service layer.
