@@ -4,6 +4,7 @@
 #include "cte/CTeComponent.h"
 #include "cte/CTeConhecimentos.h"
 #include "foundation/Exceptions.h"
+#include "foundation/StringList.h"
 #include "foundation/Util.h"
 
 namespace ZemoPagrelCTe {
@@ -24,7 +25,7 @@ void CheckPageIsACTe(std::string_view reduced) {
 
 }  // namespace
 
-std::string CTePageToXml(const std::string& page) {
+std::string CTePageToXml(const std::string& page, std::vector<std::string>* alerts) {
   PageAccessKey.clear();
   ZemoCTe::TZemoCTe component(nullptr);
   const std::string reduced = ReducePage(page);
@@ -41,6 +42,11 @@ std::string CTePageToXml(const std::string& page) {
   ReadCargoAndTaxes(reduced, cte);
 
   component.Conhecimentos().GenerateAll();
+  if (alerts) {
+    TStringList lines;
+    lines.SetText(document.AlertText);
+    for (int i = 0; i < lines.Count(); ++i) alerts->push_back(lines[i]);
+  }
   cte.infCTe.ID = PageAccessKey;
   // The first generation stored the key's numeric code back into the model; a code of zeros
   // comes back as 0, which would make the next generation draw a random one.

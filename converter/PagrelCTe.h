@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cte/CTe.h"
 
@@ -16,7 +17,9 @@ extern std::string PageAccessKey;
 // The CT-e XML of the decoded (Windows-1252) page, with "CTe" + the page's key as the Id of
 // infCte. Raises an Exception when the page is not a CT-e page (no 44-digit model-57 key), shows
 // an ICMS situation the conversion does not handle, or holds a number that cannot be read.
-std::string CTePageToXml(const std::string& page);
+// `alerts`, when given, receives the writer's alerts about the document, one per entry (none
+// for a page the readers know whole).
+std::string CTePageToXml(const std::string& page, std::vector<std::string>* alerts = nullptr);
 
 // ---- Fillers: each reads its labels from the text named and fills its part of the model ----
 

@@ -151,7 +151,12 @@ void ReadIdentification(std::string_view reduced, TCTe& cte) {
   protocol.dhRecbto = ParseDateTime(CellValue("DatadorecebimentonoAN", reduced));
   protocol.digVal = digest;
   protocol.nProt = PageDigits(CellValue("Protocolo", reduced));
-  if (operation.find("Autorização") != std::string::npos) protocol.xMotivo = "Autorizado o uso do CT-e";
+  // Some pages show the operation in capitals.
+  if (rtl::AnsiUpperCase(operation).find(rtl::AnsiUpperCase("Autorização")) != std::string::npos)
+    protocol.xMotivo = "Autorizado o uso do CT-e";
+  // The page does not show the authority's application version; as in the NF-e conversion the
+  // protocol takes the process version, so that the authorised form keeps its mandatory value.
+  protocol.verAplic = ide.verProc;
 
   cte.signature.DigestValue = digest;
   cte.signature.SignatureValue = digest;
@@ -218,7 +223,9 @@ void ReadSender(std::string_view reduced, TCTe& cte) {
 }
 
 void ReadOtherPayer(std::string_view section, TCTe& cte) {
-  if (CellValue("Relacaocomacarga", section) != "Outros") return;
+  // Read through the relation table like the identification's relation, so that "OUTROS" in
+  // capitals gives the other payer too (otherwise toma03 would say "Outros" with nobody named).
+  if (PageTextToValue(CellValue("Relacaocomacarga", section), kPayerTexts) != kivConversao::tmOutros) return;
   TToma4& payer = cte.Ide.toma4;
   payer.toma = kivConversao::tmOutros;
   payer.CNPJCPF = FirstCellValue({"CNPJ", "CPF"}, section);

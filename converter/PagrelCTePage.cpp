@@ -3,6 +3,7 @@
 #include "converter/IBGETabela.h"
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
+#include "foundation/HtmlText.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
 
@@ -78,6 +79,13 @@ class PageReducer {
   // every element would read the rest of the page again: the time and the reduced text would
   // grow with the square of the page. The bytes read and written are therefore counted, and a
   // page that needs far more than a well-formed page ever does is refused instead.
+  // A header's character references are decoded before the label is formed, as a cell's value
+  // is: "Munic&iacute;pio" is "Municipio", and "&nbsp;" between words adds no letters. Markup
+  // stays and counts, since some labels are made of it.
+  static std::string HeaderLabel(std::string_view header) {
+    return NormalizeLabel(htmltext::DecodeReferences(header));
+  }
+
   void Spend(std::size_t bytes) {
     work_ += bytes;
     if (work_ > workLimit_)
@@ -87,7 +95,7 @@ class PageReducer {
 
   void OpenSection() {
     if (!section_.empty()) AppendMarker("</", section_);
-    section_ = NormalizeLabel(ElementTextAt(nextDivEnd_));
+    section_ = HeaderLabel(ElementTextAt(nextDivEnd_));
     AppendMarker("<", section_);
   }
 
@@ -98,7 +106,7 @@ class PageReducer {
       headerRun_ = true;
       labels_.clear();
     }
-    std::string label = NormalizeLabel(ElementTextAt(nextThEnd_));
+    std::string label = HeaderLabel(ElementTextAt(nextThEnd_));
     if (!label.empty()) labels_.push_back(std::move(label));
   }
 

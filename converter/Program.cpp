@@ -23,10 +23,31 @@ bool IsSafeFileName(std::string_view key) {
 }
 
 std::string DecodePage(const TStringList& lines, const std::string& path) {
-  std::optional<std::string> decoded = text1252::FromUtf8Lax(lines.Text());
+  std::string text = lines.Text();
+  // A byte-order mark says how the file is encoded; it is no character of the page (decoded it
+  // would stand as a "?" before the markup).
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  std::optional<std::string> decoded = text1252::FromUtf8Lax(text);
   if (!decoded)
     throw Exception("O arquivo \"" + path + "\" não está codificado em UTF-8 válido e não foi convertido.");
   return *decoded;
+}
+
+// "1 alerta", "3 alertas".
+std::string AlertCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " alerta" : " alertas");
+}
+
+// The writer's alerts after the saved line: a document written with alerts has empty or invalid
+// fields (typically a page whose shape the readers do not know), and a user who only sees "foi
+// salvo com sucesso" would take it for a faithful copy.
+void WriteAlerts(std::ostream& console, const std::vector<std::string>& alerts) {
+  if (alerts.empty()) return;
+  static constexpr std::size_t kShown = 10;
+  WriteConsoleLine(console, "ATENÇÃO: o documento foi gerado com " + AlertCount(alerts.size()) + ":");
+  for (std::size_t i = 0; i < alerts.size() && i < kShown; ++i) WriteConsoleLine(console, alerts[i]);
+  if (alerts.size() > kShown) WriteConsoleLine(console, "... e mais " + AlertCount(alerts.size() - kShown) + ".");
 }
 
 void ConvertAndSave(const std::string& key, const std::string& folderWord, const std::string& programFolder,
@@ -43,13 +64,15 @@ void ConvertAndSave(const std::string& key, const std::string& folderWord, const
   pageLines.LoadFromFile(inputPath);
   // The documents are built in Windows-1252 but declare UTF-8, so they are saved as UTF-8: a
   // letter that reached the XML unfolded must not leave the file malformed.
+  std::vector<std::string> alerts;
   if (ModelFromAccessKey(key) == "55")
-    pageLines.SetText(text1252::ToUtf8(ZemoPagrel::NFePageToXml(DecodePage(pageLines, inputPath))));
+    pageLines.SetText(text1252::ToUtf8(ZemoPagrel::NFePageToXml(DecodePage(pageLines, inputPath), &alerts)));
   if (ModelFromAccessKey(key) == "57")
-    pageLines.SetText(text1252::ToUtf8(ZemoPagrelCTe::CTePageToXml(DecodePage(pageLines, inputPath))));
+    pageLines.SetText(text1252::ToUtf8(ZemoPagrelCTe::CTePageToXml(DecodePage(pageLines, inputPath), &alerts)));
   const std::string outputPath = programFolder + folderWord + "xmls/" + key + ".xml";
   pageLines.SaveToFile(outputPath);
   WriteConsoleLine(console, "O arquivo \"" + outputPath + "\" foi salvo com sucesso.");
+  WriteAlerts(console, alerts);
 }
 
 }  // namespace

@@ -34,9 +34,23 @@ void CheckAccessKey(const kivNFe::TNFe& nfe) {
     throw Exception("A página não é a consulta de uma NF-e: não mostra uma chave de acesso de 44 dígitos do modelo 55.");
 }
 
+// An invoice always has items; when none shows its product code or description the readers did
+// not find the products part (a page of another shape, or cut off), and a document with empty
+// items would be written as if it were the page's.
+void CheckSomeItemWasRead(const kivNFe::TNFe& nfe) {
+  for (int i = 0; i < nfe.Det.Count(); ++i) {
+    const kivNFe::TProd& prod = nfe.Det[i].Prod;
+    if (!rtl::Trim(prod.cProd).empty() || !rtl::Trim(prod.xProd).empty()) return;
+  }
+  throw Exception("A página não mostra nenhum item da NF-e que possa ser lido: não foram encontrados o "
+                  "código e a descrição de nenhum produto.");
+}
+
 }  // namespace
 
-std::string NFePageToXml(const std::string& page) { return BuildNFeXmlFromPageText(ReduceNFePage(page)); }
+std::string NFePageToXml(const std::string& page, std::vector<std::string>* alerts) {
+  return BuildNFeXmlFromPageText(ReduceNFePage(page), alerts);
+}
 
 std::vector<std::string_view> SplitItemTexts(std::string_view products) {
   std::vector<std::string_view> items;
@@ -83,12 +97,17 @@ void FillNFeFromPageText(std::string_view text, kivNFe::TNFe& nfe) {
   }
 }
 
-std::string BuildNFeXmlFromPageText(std::string_view text) {
+std::string BuildNFeXmlFromPageText(std::string_view text, std::vector<std::string>* alerts) {
   kivNFe::TNFe nfe;
   FillNFeFromPageText(text, nfe);
-  // The writer's alerts are not reported: the document is written with what the page shows.
+  CheckSomeItemWasRead(nfe);
+  // The document is written with what the page shows; the alerts go to the caller.
   kivNFeW::TNFeW writer(nfe);
   writer.GenerateXml();
+  if (alerts) {
+    const TStringList& list = writer.Gerador.ListaDeAlertas;
+    for (int i = 0; i < list.Count(); ++i) alerts->push_back(list[i]);
+  }
   return writer.Gerador.ArquivoFormatoXML;
 }
 

@@ -26,8 +26,10 @@ inline constexpr int kMaxItems = 990;
 // ---- Entry ------------------------------------------------------------------------------------
 
 // The NF-e XML of the decoded (Windows-1252) page; raises an Exception when the page shows no
-// NF-e access key, or with the run-time conversion message for a vehicle year that is no integer.
-std::string NFePageToXml(const std::string& page);
+// NF-e access key, shows no item that can be read or a date that cannot be read, or with the
+// run-time conversion message for a vehicle year that is no integer. `alerts`, when given,
+// receives the writer's alerts about the document (none for a page the readers know whole).
+std::string NFePageToXml(const std::string& page, std::vector<std::string>* alerts = nullptr);
 
 // ---- Reduction (PagrelReducao.cpp) --------------------------------------------------------------
 
@@ -78,9 +80,14 @@ double ParseCommaDecimal(std::string_view text);
 Currency ParsePageAmount(std::string_view text);
 // ParseCommaDecimal exactly as an amount (same rounding; dots are not removed first).
 Currency ParseCommaAmount(std::string_view text);
-// "dd/mm/yyyy", optionally followed by one or more blanks and "hh:nn[:ss]"; 0 when the text is
-// blank or cannot be read.
+// "dd/mm/yyyy", optionally followed by one or more blanks and "hh:nn[:ss]" with an optional UTC
+// offset ("-03:00", left aside); 0 when the text is blank or cannot be read.
 TDateTime ParsePageDateTime(std::string_view text);
+// As ParsePageDateTime; false (and 0) only for a non-blank text that is no date.
+bool TryParsePageDateTime(std::string_view text, TDateTime& value);
+// ParsePageDateTime for a date the document needs: a non-blank text that is no date raises an
+// Exception naming the page's field.
+TDateTime ReadPageDate(std::string_view text, std::string_view field);
 // The text after the first occurrence of the marker; the whole text when it is absent.
 std::string TextAfterFirst(std::string_view text, std::string_view marker);
 // TextAfterFirst applied n times.
@@ -136,8 +143,8 @@ class PageLabels {
 // ---- Builder and section readers (Pagrel.cpp, PagrelSecoes.cpp) --------------------------------
 
 // The NF-e XML of a separated page text; raises an Exception when it shows no 44-digit access
-// key of model 55.
-std::string BuildNFeXmlFromPageText(std::string_view text);
+// key of model 55 or no item with a product code or description. `alerts` as for NFePageToXml.
+std::string BuildNFeXmlFromPageText(std::string_view text, std::vector<std::string>* alerts = nullptr);
 // The model filled from a separated page text (what BuildNFeXmlFromPageText writes).
 void FillNFeFromPageText(std::string_view text, kivNFe::TNFe& nfe);
 // The item texts of the products part: from its 88th character, cut before "|&|2|&|",

@@ -262,8 +262,8 @@ void ReadNFeItemMedicines(std::string_view text, TDetCollectionItem& item) {
     kivNFe::TmedCollectionItem& med = item.Prod.med.Add();
     med.nLote = labels.Value("|Nro. do Lote", from);
     med.qLote = ParsePageAmount(labels.Value("|Quantidade de produtos no lote", from));
-    med.dFab = ParsePageDateTime(labels.Value("|Data de fabricação", from));
-    med.dVal = ParsePageDateTime(labels.Value("|Data de validade", from));
+    med.dFab = ReadPageDate(labels.Value("|Data de fabricação", from), "Data de fabricação");
+    med.dVal = ReadPageDate(labels.Value("|Data de validade", from), "Data de validade");
     med.vPMC = ParsePageAmount(labels.Value("|Preço Máximo Consumidor", from));
   }
 }

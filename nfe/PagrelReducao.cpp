@@ -7,6 +7,7 @@
 #include <charconv>
 #include <span>
 
+#include "foundation/Exceptions.h"
 #include "foundation/HtmlText.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
@@ -19,6 +20,30 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// What a page shows as a blank: a blank, a tab, a line break or a no-break space.
+bool IsPageBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' ||
+         static_cast<unsigned char>(c) == 0xA0;
+}
+
+// The entry with every run of page blanks made one blank, trimmed: a value reads the same
+// however the page indents it or spaces its words.
+std::string NormalizedEntry(std::string_view entry) {
+  std::string out;
+  out.reserve(entry.size());
+  bool pendingBlank = false;
+  for (const char c : entry) {
+    if (IsPageBlank(c) || IsBlankOrControl(c)) {
+      pendingBlank = !out.empty();
+      continue;
+    }
+    if (pendingBlank) out += ' ';
+    pendingBlank = false;
+    out += c;
+  }
+  return out;
+}
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -203,13 +228,9 @@ std::string ReduceNFePage(std::string_view page) {
     while (!trimmed.empty() && IsBlankOrControl(trimmed.back())) trimmed.remove_suffix(1);
     if (trimmed.empty() || trimmed == "&nbsp;") continue;
     // Script and style elements are gone already, so every remaining line is page text and is
-    // kept even when it holds braces or words such as "documento".
-    if (trimmed.find('&') == npos) {
-      joined += trimmed;
-    } else {
-      const std::string entry = htmltext::DecodeReferences(rtl::StringReplace(trimmed, "&nbsp;", ""));
-      joined += rtl::TrimRight(entry);
-    }
+    // kept even when it holds braces or words such as "documento". A no-break space, written
+    // or as a reference, is a blank like any other.
+    joined += NormalizedEntry(trimmed.find('&') == npos ? std::string(trimmed) : htmltext::DecodeReferences(trimmed));
     joined += kEntrySeparator;
   }
   // The result is a string list's text: cut at a NUL and ended by CR LF.
@@ -233,12 +254,16 @@ std::string ExtractBodyText(std::string_view page) {
     }
   }
   const std::string_view body = end > start ? page.substr(start - 1, end - start) : std::string_view();
-  // RemoveLineBreaks, CollapseSpaces and BreakBeforeBlockTags in one pass: pages can be large.
+  // Line breaks, tabs and no-break spaces made blanks, CollapseSpaces and BreakBeforeBlockTags
+  // in one pass: pages can be large. A line break reads as a blank, as the page shows it: a value
+  // split over lines ("3550308", "-", "São Paulo") keeps its words apart, and a tag's name ends
+  // at a line break as at a blank.
   const std::string markup = RemoveScriptAndStyle(body);
   TagBreaker breaker(kBlockTags, markup.size());
   char previous = 0;
-  for (const char c : markup) {
-    if (c == '\r' || c == '\n' || (c == ' ' && previous == ' ')) continue;
+  for (char c : markup) {
+    if (IsPageBlank(c)) c = ' ';
+    if (c == ' ' && previous == ' ') continue;
     breaker.Feed(c);
     previous = c;
   }
@@ -351,8 +376,13 @@ std::string LabelValue(std::string_view text, std::string_view label, int width)
   const std::string trimmed = rtl::Trim(label);
   const std::size_t at = FindIgnoringAsciiCase(text, trimmed);
   if (at == npos) return {};
-  const std::size_t start = at + trimmed.size();
-  if (width > 0) return rtl::Trim(text.substr(start, static_cast<std::size_t>(width)));
+  std::size_t start = at + trimmed.size();
+  if (width > 0) {
+    // A fixed-width value (a code) starts at the value, after any blanks the page puts between
+    // the label and it.
+    while (start < text.size() && (IsPageBlank(text[start]) || IsBlankOrControl(text[start]))) ++start;
+    return rtl::Trim(text.substr(start, static_cast<std::size_t>(width)));
+  }
   const std::size_t end = text.find(kEntrySeparator, start);
   if (end == npos) return {};
   return rtl::Trim(text.substr(start, end - start));
@@ -385,10 +415,34 @@ Currency ParseCommaAmount(std::string_view text) {
 }
 
 TDateTime ParsePageDateTime(std::string_view text) {
-  const std::string trimmed = rtl::Trim(text);
   TDateTime value = 0;
-  if (trimmed.empty() || !rtl::TryParseDateTimeDMY(trimmed, value)) return 0;
-  return value;
+  return TryParsePageDateTime(text, value) ? value : 0;
+}
+
+bool TryParsePageDateTime(std::string_view text, TDateTime& value) {
+  value = 0;
+  std::string trimmed = rtl::Trim(text);
+  if (trimmed.empty()) return true;
+  // Pages of layout 3.10 show the time with its UTC offset ("09:40:00-03:00"); the document
+  // keeps the local time shown, so the offset is read and left aside.
+  const std::size_t sign = trimmed.find_last_of("+-");
+  if (sign != npos && trimmed.find(':') < sign) {
+    const std::string_view offset = std::string_view(trimmed).substr(sign + 1);
+    const bool isOffset = (offset.size() == 5 && offset[2] == ':' && ZemoUtil::IsAsciiDigit(offset[0]) &&
+                           ZemoUtil::IsAsciiDigit(offset[1]) && ZemoUtil::IsAsciiDigit(offset[3]) &&
+                           ZemoUtil::IsAsciiDigit(offset[4]));
+    if (isOffset) trimmed = rtl::TrimRight(trimmed.substr(0, sign));
+  }
+  return rtl::TryParseDateTimeDMY(trimmed, value);
+}
+
+TDateTime ReadPageDate(std::string_view text, std::string_view field) {
+  TDateTime value = 0;
+  if (TryParsePageDateTime(text, value)) return value;
+  // A wrong or zero date would be written as if the page showed it.
+  const std::string shown = rtl::Trim(text);
+  throw Exception("A data \"" + (shown.size() > 60 ? shown.substr(0, 60) + "..." : shown) + "\" do campo \"" +
+                  std::string(field) + "\" da página não pôde ser lida.");
 }
 
 std::string TextAfterFirst(std::string_view text, std::string_view marker) {

@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 
+// The totals' title as an entry of its own, where the recipient's part moves on to the totals.
+constexpr std::string_view kTotalsTitle = "|&|Totais|&|";
+
 std::string Chars(std::string_view text, int first, int last) { return rtl::Copy(text, first, last - first + 1); }
 
 // The entry at the start of `rest` (up to its first separator, empty when there is none); `rest`
@@ -74,8 +77,8 @@ void ReadNFeIdentification(std::string_view part, std::string_view fromIssuer, T
   // A version written with a decimal dot ("3.10") keeps its value.
   nfe.infNFe.SetVersao(ParsePageNumber(ReplaceFirst(p.L("Versão XML"), ".", ",")));
   nfe.Ide.tpEmis = CodeToEmissionType(ok, ZemoUtil::OnlyDigits(p.L("Tipo de Emissão")));
-  nfe.Ide.dEmi = ParsePageDateTime(p.L("Data de Emissão"));
-  nfe.Ide.dSaiEnt = ParsePageDateTime(ReplaceFirst(p.L("Data/Hora Saída/Entrada"), " às", " "));
+  nfe.Ide.dEmi = ReadPageDate(p.L("Data de Emissão"), "Data de Emissão");
+  nfe.Ide.dSaiEnt = ReadPageDate(ReplaceFirst(p.L("Data/Hora Saída/Entrada"), " às", " "), "Data/Hora Saída/Entrada");
   nfe.Ide.hSaiEnt = nfe.Ide.dSaiEnt;
   nfe.Ide.tpImp = CodeToPrintFormat(ok, rtl::Trim(LabelValue(fromIssuer, "Formato de Impressão DANFE", 2)));
   nfe.Ide.finNFe = CodeToNFePurpose(ok, p.L("Finalidade", 1));
@@ -96,26 +99,30 @@ void ReadNFeIdentification(std::string_view part, std::string_view fromIssuer, T
   // The protocol comes from the events table: past its title and three column headers, the
   // first row is the authorisation, and a cancellation row follows when there is one. Without
   // the table no protocol is read (any other cells there would be taken for one).
-  const std::size_t title = part.find("Eventos da NF-e");
+  // The event names are matched ignoring case: some pages show them in capitals.
+  const std::size_t title = FindIgnoringCase(part, "Eventos da NF-e");
   std::string_view events;
   if (title != npos) {
     events = part.substr(title);
     for (int k = 0; k < 4; ++k) events = AfterSeparator(events);
   }
-  if (events.find("Cancelamento ") != npos) {
+  if (FindIgnoringCase(events, "Cancelamento ") != npos) {
     nfe.procNFe.xMotivo = "Cancelamento de NF-e homologado";
     nfe.procNFe.cStat = 101;
-    const std::size_t cancel = events.find("Cancelamento pelo emitente");
-    if (cancel != npos) events.remove_prefix(cancel + std::string_view("Cancelamento pelo emitente").size());
+    static constexpr std::string_view kCancelled = "Cancelamento pelo emitente";
+    const std::size_t cancel = FindIgnoringCase(events, kCancelled);
+    if (cancel != npos) events.remove_prefix(cancel + kCancelled.size());
   } else {
     nfe.procNFe.cStat = 100;
-    nfe.procNFe.xMotivo = UpToSeparator(events).find("Autorização de Uso") != npos ? "Autorizado o uso da NF-e"
-                                                                                     : "Motivo Desconhecido";
+    nfe.procNFe.xMotivo = FindIgnoringCase(UpToSeparator(events), "Autorização de Uso") != npos
+                              ? "Autorizado o uso da NF-e"
+                              : "Motivo Desconhecido";
   }
   events = AfterSeparator(events);
   nfe.procNFe.nProt = std::string(UpToSeparator(events));
   events = AfterSeparator(events);
-  nfe.procNFe.dhRecbto = ParsePageDateTime(ReplaceFirst(UpToSeparator(events), " às ", " "));
+  nfe.procNFe.dhRecbto =
+      ReadPageDate(ReplaceFirst(UpToSeparator(events), " às ", " "), "Data Autorização (Eventos da NF-e)");
 }
 
 void ReadNFeFiscoInfo(std::string_view fromIssuer, TNFe& nfe) {
@@ -151,17 +158,23 @@ void ReadNFeIssuer(std::string_view part, TNFe& nfe) {
 }
 
 void ReadNFeRecipient(std::string_view part, TNFe& nfe) {
-  std::string_view s = part;
-  const std::size_t delivery = s.find("Local de Entrega");
-  if (delivery != npos) ReadPlace(s.substr(delivery), nfe.Entrega);
-  const std::size_t pickUp = s.find("Local de Retirada");
-  if (pickUp != npos) {
-    std::string_view place = s.substr(pickUp);
-    const std::size_t next = place.find("Local de Entrega");
-    if (next != npos) place = place.substr(0, next);
-    ReadPlace(place, nfe.Retirada);
-    s = s.substr(0, pickUp);
-  }
+  // Each block (recipient, pick-up place, delivery place) ends where the next one or the totals
+  // begin, and its labels are looked up only inside it: a recipient shown with "CPF" must not
+  // take the "CNPJ" of the delivery place that follows.
+  const std::size_t pickUp = part.find("Local de Retirada");
+  const std::size_t delivery = part.find("Local de Entrega");
+  // The totals begin at their title, after the separator that ends the entry before it.
+  std::size_t totals = part.find(kTotalsTitle);
+  if (totals != npos) totals += kEntrySeparator.size();
+  const auto blockEnd = [&](std::size_t from) {
+    std::size_t end = part.size();
+    for (const std::size_t next : {pickUp, delivery, totals})
+      if (next != npos && next > from && next < end) end = next;
+    return end;
+  };
+  if (delivery != npos) ReadPlace(part.substr(delivery, blockEnd(delivery) - delivery), nfe.Entrega);
+  if (pickUp != npos) ReadPlace(part.substr(pickUp, blockEnd(pickUp) - pickUp), nfe.Retirada);
+  const std::string_view s = part.substr(0, blockEnd(0));
 
   const PageLabels r(s);
   kivNFe::TDest& dest = nfe.Dest;
@@ -256,7 +269,7 @@ void ReadNFeDuplicates(std::string_view part, TNFe& nfe) {
   while (d.size() > 4 && d.find(kEntrySeparator) != npos) {
     kivNFe::TDupCollectionItem& dup = nfe.Cobr.Dup.Add();
     dup.nDup = TakeEntry(d);
-    dup.dVenc = ParsePageDateTime(TakeEntry(d));
+    dup.dVenc = ReadPageDate(TakeEntry(d), "Vencimento (Duplicatas)");
     dup.vDup = ParsePageAmount(TakeEntry(d));
   }
 }
@@ -276,7 +289,7 @@ void ReadNFeAvulsa(std::string_view part, TNFe& nfe) {
   avulsa.nDAR = a.L("|Número do Documento Arrecadação");
   // Read like every other amount of the page, thousands dots included.
   avulsa.vDAR = a.N("|Valor Total do Documento Arrecadação");
-  avulsa.dEmi = ParsePageDateTime(a.L("|Data de Emissão do Documento Arrecadação"));
+  avulsa.dEmi = ReadPageDate(a.L("|Data de Emissão do Documento Arrecadação"), "Data de Emissão do Documento Arrecadação");
 }
 
 void ReadNFeContributorInfo(std::string_view part, TNFe& nfe) {

@@ -92,6 +92,31 @@ TEST_F(PagrelCTeRunTest, PagesThatAreNotConvertedWriteNothing) {
   }
 }
 
+TEST_F(PagrelCTeRunTest, ADocumentWrittenWithAlertsIsSavedAndTheAlertsShown) {
+  // Without the issuer's and the recipient's sections their mandatory fields are written empty.
+  std::string page = ReadFile(kData + "demo/" + kDemoKey + ".htm");
+  page = Replaced(page, "<div class=\"header\">DADOS DO EMITENTE</div>", "");
+  page = Replaced(page, U("<div class=\"header\">DADOS DO DESTINATÁRIO</div>"), "");
+  const std::string console = Convert(kDemoKey, page);
+  ASSERT_EQ(console.substr(0, Found(kDemoKey).size() + Saved(kDemoKey).size()), Found(kDemoKey) + Saved(kDemoKey));
+  EXPECT_FALSE(ReadFile(XmlPath(kDemoKey)).empty());
+
+  std::vector<std::string> lines;
+  std::size_t from = Found(kDemoKey).size() + Saved(kDemoKey).size();
+  for (std::size_t end = console.find('\n', from); end != std::string::npos; end = console.find('\n', from)) {
+    lines.push_back(console.substr(from, end - from));
+    from = end + 1;
+  }
+  // The count, the first ten alerts and how many more.
+  ASSERT_EQ(lines.size(), 12U) << console;
+  const std::string head = U("ATENÇÃO: o documento foi gerado com ");
+  ASSERT_EQ(lines[0].substr(0, head.size()), head);
+  const int count = std::stoi(lines[0].substr(head.size()));
+  EXPECT_EQ(lines[0], head + std::to_string(count) + " alertas:");
+  for (std::size_t i = 1; i <= 10; ++i) EXPECT_EQ(lines[i].substr(0, 4), "TAG:") << lines[i];
+  EXPECT_EQ(lines[11], "... e mais " + std::to_string(count - 10) + (count == 11 ? " alerta." : " alertas."));
+}
+
 // The CTe element of an authorised document, as a document of its own.
 std::string CTeElement(const std::string& xml) {
   const std::size_t start = xml.find("<CTe ");
@@ -102,9 +127,10 @@ std::string CTeElement(const std::string& xml) {
 
 
 TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
-  // The page shows no version of the authority's application, so the protocol's verAplic is
-  // written empty and the authorised form misses its schema there; the CTe itself is valid.
-  // A paper invoice's CFOP is not shown either, so its nCFOP is written as 0000.
+  // The protocol's verAplic is the process version (the page does not show the authority's), so
+  // the authorised form validates. A paper invoice's CFOP is not shown on the page, so its nCFOP
+  // is written as 0000 and that page alone misses the schema there. The pages convert without
+  // alerts: the console shows the saved line and nothing after it.
   struct Row {
     std::string key, page;
     std::vector<std::string> invalidInCTe;
@@ -124,9 +150,8 @@ TEST_F(PagrelCTeRunTest, SamplePagesBecomeTheirDocuments) {
     EXPECT_EQ(xml, ReadFile(kData + "ctepage/" + r.key + ".xml")) << r.key;
     EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(CTeElement(xml), "cte-1.04/cte_v1.04.xsd")), r.invalidInCTe)
         << r.key;
-    std::vector<std::string> invalidInProc = r.invalidInCTe;
-    invalidInProc.push_back("verAplic");
-    EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), invalidInProc) << r.key;
+    EXPECT_EQ(zemotest::ElementsInErrors(zemotest::SchemaErrors(xml, "cte-1.04/procCTe_v1.04.xsd")), r.invalidInCTe)
+        << r.key;
   }
 }
 

@@ -325,7 +325,14 @@ TEST(PagrelCTeFillerTest, ReadOtherPayerOnlyForOutros) {
   EXPECT_EQ(payer.enderToma.cMun, 3550308);
   EXPECT_EQ(payer.enderToma.cPais, 1058);
 
-  for (const std::string relation : {"Remetente", "outros", "Outros e mais"}) {
+  // The relation is read through its table, ignoring letter case.
+  for (const std::string relation : {"outros", "OUTROS"}) {
+    morvCTe::TCTe other;
+    ReadOtherPayer(Cell("Relacaocomacarga", relation) + party, other);
+    EXPECT_EQ(other.Ide.toma4.toma, tmOutros) << relation;
+    EXPECT_EQ(other.Ide.toma4.xNome, "ACME & FILHOS LTDA") << relation;
+  }
+  for (const std::string relation : {"Remetente", "Outros e mais"}) {
     morvCTe::TCTe other;
     ReadOtherPayer(Cell("Relacaocomacarga", relation) + party, other);
     EXPECT_EQ(other.Ide.toma4.xNome, "") << relation;

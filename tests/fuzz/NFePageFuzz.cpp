@@ -3,5 +3,5 @@
 #include "tests/fuzz/PageFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return zemofuzz::FuzzPage(data, size, ZemoPagrel::NFePageToXml);
+  return zemofuzz::FuzzPage(data, size, [](const std::string& page) { return ZemoPagrel::NFePageToXml(page); });
 }

@@ -28,8 +28,17 @@ TEST(PagrelReducaoTest, ReductionRulesTable) {
       {"label and value of one cell form one entry",
        InBody("<td><label>Município</label><span>3550308 - SAO PAULO</span></td>"),
        "Município3550308 - SAO PAULO|&|\r\n"},
-      {"line breaks inside a cell vanish without a blank", InBody("<td>Valor\r\n<span>10,00</span></td>"),
-       "Valor10,00|&|\r\n"},
+      {"a line break inside a cell reads as a blank", InBody("<td>Valor\r\n<span>10,00</span></td>"),
+       "Valor 10,00|&|\r\n"},
+      {"a value split over indented lines keeps one blank between its words",
+       InBody("<td><label>\n  Município\n</label>\n<span>\n\t3550308\n\t-\n\tSão Paulo\n</span></td>"),
+       "Município 3550308 - São Paulo|&|\r\n"},
+      {"a tag's name ends at a line break", InBody("<td\nclass=\"x\">A</td><td\tclass=\"y\">B</td>"), "A|&|B|&|\r\n"},
+      {"markup and comments inside a label do not count",
+       InBody("<td><label><i>Digest</i>\n Value <!-- x --> da NF-e</label><span>abc=</span></td>"),
+       "Digest Value da NF-eabc=|&|\r\n"},
+      {"no-break spaces, written or as references, are blanks",
+       InBody("<td>Valor&#160;Total&nbsp;da\xA0Nota &#xA0; Fiscal</td>"), "Valor Total da Nota Fiscal|&|\r\n"},
       {"runs of blanks collapse", InBody("<p>a    b</p>"), "a b|&|\r\n"},
       {"every listed block tag starts an entry",
        InBody("<div>1<p>2<li>3<ul>4<h1>5<table>6<tbody>7<fieldset>8<tr>9<td>10"),
@@ -46,7 +55,7 @@ TEST(PagrelReducaoTest, ReductionRulesTable) {
       {"a line of one \"&nbsp;\" is dropped", InBody("<td>&nbsp;</td><td>A</td>"), "A|&|\r\n"},
       {"a line of two \"&nbsp;\" gives an empty entry", InBody("<td>A</td><td>&nbsp;&nbsp;</td><td>B</td>"),
        "A|&||&|B|&|\r\n"},
-      {"\"&nbsp;\" inside an entry disappears", InBody("<td>R$&nbsp;10</td>"), "R$10|&|\r\n"},
+      {"\"&nbsp;\" inside an entry is a blank", InBody("<td>R$&nbsp;10</td>"), "R$ 10|&|\r\n"},
       {"entries are trimmed on both sides", InBody("<td>   A   </td>\r\n    <td>\tB &nbsp;</td>"),
        "A|&|B|&|\r\n"},
       {"script and style elements are removed whole",
@@ -76,7 +85,11 @@ TEST(PagrelReducaoTest, BodyTextIsTheStepsOneAfterAnother) {
   const std::string page = text1252::FromUtf8Lax(lines.Text()).value();
   const std::size_t start = page.find('>', page.find("<body ")) + 1;
   const std::string body = page.substr(start, page.rfind("</body") - start);
-  EXPECT_EQ(ExtractBodyText(page), BreakBeforeBlockTags(CollapseSpaces(RemoveLineBreaks(RemoveScriptAndStyle(body)))));
+  // Line breaks (and tabs and no-break spaces) read as blanks.
+  std::string blanks = RemoveScriptAndStyle(body);
+  for (char& c : blanks)
+    if (c == '\r' || c == '\n' || c == '\t' || c == '\xA0') c = ' ';
+  EXPECT_EQ(ExtractBodyText(page), BreakBeforeBlockTags(CollapseSpaces(blanks)));
 }
 
 TEST(PagrelReducaoTest, BreakBeforeTagsWritesTagsBackWhole) {
@@ -254,7 +267,11 @@ TEST(PagrelReducaoTest, DatesTable) {
       {"31/02/2014", 0},
       {"15/03/14", 0},
       {"15/03/2014 25:00:00", 0},
-      {"15/03/2014 10:31:22-03:00", 0},
+      {"15/03/2014 10:31:22-03:00", day + rtl::EncodeTime(10, 31, 22, 0)},  // the UTC offset is left aside
+      {"15/03/2014 10:31:22 +01:00", day + rtl::EncodeTime(10, 31, 22, 0)},
+      {"15/03/2014 10:31-03:00", day + rtl::EncodeTime(10, 31, 0, 0)},
+      {"15/03/2014-03:00", 0},                                           // an offset needs a time
+      {"15/03/2014 10:31:22-3", 0},
       {"15/03/2014 às 10:31:22", 0},
   };
   for (const Row& r : rows) EXPECT_DOUBLE_EQ(ParsePageDateTime(r.text), r.value) << r.text;

@@ -206,6 +206,21 @@ TEST(PagrelSecoesTest, RecipientAndPlaces) {
   EXPECT_EQ(nfe.Entrega.xMun, " BELO HORIZONTE");
 }
 
+TEST(PagrelSecoesTest, EachPartyReadsOnlyItsOwnBlock) {
+  // A person as recipient, then a delivery place and the totals, each with a CNPJ.
+  const std::string page = Legend("Dados do Destinatário") + Cell("Nome / Razão Social", "MARIA DA SILVA") +
+                           Cell("CPF", "123.456.789-09") + Cell("UF", "SP") +
+                           PlaceCells("Local de Entrega", "RUA B, 2", "3106200 - BELO HORIZONTE") + Legend("Totais") +
+                           Cell("CNPJ", "11.222.333/0001-81") + Cell("UF", "RJ");
+  kivNFe::TNFe nfe;
+  ReadNFeRecipient(Reduced(page), nfe);
+  EXPECT_EQ(nfe.Dest.CNPJCPF, "12345678909");
+  EXPECT_EQ(nfe.Dest.EnderDest.UF, "SP");
+  EXPECT_EQ(nfe.Entrega.CNPJCPF, "55666777000262");
+  EXPECT_EQ(nfe.Entrega.UF, "MG");
+  EXPECT_EQ(nfe.Retirada.CNPJCPF, "");
+}
+
 TEST(PagrelSecoesTest, RecipientIndicator) {
   struct Row {
     std::string cell;

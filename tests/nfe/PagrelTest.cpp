@@ -159,16 +159,26 @@ struct Sample {
   const char* key;
   // Elements the schema rejects because the page readers never fill them.
   std::vector<std::string> unfilled;
+  // The console lines after the saved one: the writer's alerts about those elements.
+  std::string alerts;
 };
 
+// The alert line of a vehicle element of item 3 the page readers never fill.
+std::string VehicleAlert(const std::string& idTagAndDescription) {
+  return "TAG:<nfeProc versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><det nItem=\"3\"><prod><veicProd> ID:" +
+         idTagAndDescription + ") - Nenhum valor informado.\n";
+}
+
 const Sample kSamples[] = {
-    {"varios-itens", "35140312345678000195550010000045211102938471", {}},
-    {"emitente-cpf", "31140500012345678909559200000000171103847567", {}},
-    {"cancelada", "41140244555666000181550010000012001108473627", {}},
+    {"varios-itens", "35140312345678000195550010000045211102938471", {}, ""},
+    {"emitente-cpf", "31140500012345678909559200000000171103847567", {}, ""},
+    {"cancelada", "41140244555666000181550010000012001108473627", {}, ""},
     // The vehicle reader fills chassis, colour, serial, fuel, engine and the two years only; the
     // other mandatory vehicle elements are written empty.
     {"combustivel-medicamento-veiculo", "43140633444555000181550020000789011105619289",
-     {"pot", "cilin", "pesoL", "pesoB", "CMT", "dist", "tpPint", "VIN", "cMod", "cCorDENATRAN"}},
+     {"pot", "cilin", "pesoL", "pesoB", "CMT", "dist", "tpPint", "VIN", "cMod", "cCorDENATRAN"},
+     "ATENÇÃO: o documento foi gerado com 3 alertas:\n" + VehicleAlert("J06/pot(Potência Motor") +
+         VehicleAlert("J07/cilin(Cilindradas") + VehicleAlert("J13/CMT(Capacidade Máxima de Tração")},
 };
 
 
@@ -212,6 +222,13 @@ TEST_F(PagrelProgramTest, RefusedPagesPrintTheErrorAndWriteNothing) {
        std::regex_replace(vehicle, std::regex(text1252::ToUtf8("Ano Modelo de Fabricação</label><span>2015")),
                           text1252::ToUtf8("Ano Modelo de Fabricação</label><span>2015/2016")),
        "'2015/2016' is not a valid integer value"},
+      {"a date that is no date", std::regex_replace(sample, std::regex("17/03/2014 09:12:45"), "31/02/2014 09:12:45"),
+       "A data \"31/02/2014 09:12:45\" do campo \"Data de Emissão\" da página não pôde ser lida."},
+      {"a page whose products part shows no item",
+       sample.substr(0, sample.find(text1252::ToUtf8("Dados dos Produtos e Serviços"))) +
+           text1252::ToUtf8("Dados dos Produtos e Serviços</legend><p>Itens indisponíveis</p></fieldset></div></body></html>"),
+       "A página não mostra nenhum item da NF-e que possa ser lido: não foram encontrados o código e a "
+       "descrição de nenhum produto."},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Convert(key, r.page), Found(key) + text1252::ToUtf8("ERRO: " + r.error) + "\n") << r.rule;
@@ -222,9 +239,23 @@ TEST_F(PagrelProgramTest, RefusedPagesPrintTheErrorAndWriteNothing) {
 TEST_F(PagrelProgramTest, SamplePagesGiveTheirExactXml) {
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.name);
-    EXPECT_EQ(Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm"))), Found(s.key) + Saved(s.key));
+    // The pages that validate convert without alerts.
+    EXPECT_EQ(Convert(s.key, ReadFile(kData / (std::string(s.name) + ".htm"))),
+              Found(s.key) + Saved(s.key) + text1252::ToUtf8(s.alerts));
     EXPECT_EQ(ReadFile(Output(s.key)), ReadFile(kData / (std::string(s.name) + ".xml")));
   }
+}
+
+TEST_F(PagrelProgramTest, DatesWithTheirUtcOffsetReadAsTheLocalTimeShown) {
+  // Pages of layout 3.10 show "17/03/2014 09:12:45-03:00" and "17/03/2014 às 14:00:00-03:00".
+  const Sample& s = kSamples[0];
+  const std::string page = std::regex_replace(ReadFile(kData / (std::string(s.name) + ".htm")),
+                                              std::regex("([0-9]{2}/[0-9]{2}/[0-9]{4} [^<]*[0-9]{2}:[0-9]{2}:[0-9]{2})<"),
+                                              "$1-03:00<");
+  ASSERT_NE(page.find("09:12:45-03:00"), std::string::npos);
+  ASSERT_NE(page.find("14:00:00-03:00"), std::string::npos);
+  EXPECT_EQ(Convert(s.key, page), Found(s.key) + Saved(s.key));
+  EXPECT_EQ(ReadFile(Output(s.key)), ReadFile(kData / (std::string(s.name) + ".xml")));
 }
 
 TEST_F(PagrelProgramTest, SamplePagesValidateAgainstTheOfficialSchema) {
