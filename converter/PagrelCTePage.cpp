@@ -39,13 +39,16 @@ class NextOccurrence {
 
 class PageReducer {
  public:
-  explicit PageReducer(std::string_view page)
+  PageReducer(std::string_view page, std::size_t& work)
       : page_(page),
         nextGt_(page, ">"),
         nextDivEnd_(page, "</div"),
         nextThEnd_(page, "</th"),
         nextTdEnd_(page, "</td"),
-        workLimit_(8 * page.size() + (1u << 20)) {}
+        workLimit_(8 * page.size() + (1u << 20)),
+        work_(work) {
+    work_ = 0;
+  }
 
   std::string Run() {
     for (pos_ = page_.find('<'); pos_ != npos; pos_ = page_.find('<', pos_ + 1)) {
@@ -134,7 +137,7 @@ class PageReducer {
   std::string_view page_;
   NextOccurrence nextGt_, nextDivEnd_, nextThEnd_, nextTdEnd_;
   std::size_t workLimit_;
-  std::size_t work_ = 0;
+  std::size_t& work_;
   std::size_t pos_ = 0;
   std::string result_;
   std::string section_;
@@ -148,7 +151,12 @@ bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
 
 }  // namespace
 
-std::string ReducePage(std::string_view page) { return PageReducer(page).Run(); }
+std::string ReducePage(std::string_view page) {
+  std::size_t work = 0;
+  return ReducePage(page, work);
+}
+
+std::string ReducePage(std::string_view page, std::size_t& work) { return PageReducer(page, work).Run(); }
 
 std::string RemoveAccentsForLabel(std::string_view text) {
   // One accent table for the place lookups and the labels, so the two never drift apart.

@@ -20,6 +20,9 @@ using TStringArray = std::vector<std::string>;
 // The page as "<SECTION>" ... "</SECTION>" per header div, holding "<Label>raw cell</Label>" per
 // data cell that has a column label; always ends with the last section's closing marker.
 std::string ReducePage(std::string_view page);
+// The same, counting into `work` the bytes the reduction reads and writes (also when it refuses
+// the page), so that its cost can be checked without a clock.
+std::string ReducePage(std::string_view page, std::size_t& work);
 // Accents folded, then only the ASCII letters and digits kept, case unchanged.
 std::string NormalizeLabel(std::string_view text);
 // The 47 accented letters of the accent table replaced by their plain letters.

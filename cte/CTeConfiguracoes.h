@@ -11,6 +11,7 @@
 #include "foundation/Component.h"
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
+#include "services/Certificados.h"
 
 namespace ZemoCTeConfiguracoes {
 
@@ -97,18 +98,31 @@ class TCertificadosConf : public TComponent {
   // The serial number without blanks, ASCII letters in upper case, trimmed.
   std::string NumeroSerie() const;
   void SetNumeroSerie(std::string_view value);
-  // The certificate's expiry date, subject and CNPJ: 0 or empty while no serial number is set,
-  // otherwise the values the certificate lookup kept.
+  // The certificate's expiry date, subject and CNPJ: 0 or empty while no serial number is set;
+  // otherwise the kept values, looked up (GetCertificate, with its errors) while still 0 or empty.
   TDateTime DataVenc();
   std::string SubjectName();
   std::string CNPJ();
   std::string Senha;                    // PIN of the key; secret: never logged, saved or shown
+  // The folder of PKCS#12 files that stands for the certificate store, ending in "/"; the
+  // "certificados" folder beside the program when none is set.
+  std::string PathCertificados() const;
+  void SetPathCertificados(std::string value) { pathCertificados_ = std::move(value); }
+
+  // The certificate whose serial is NumeroSerie, opened with Senha, from the store folder; keeps
+  // its expiry, subject and CNPJ (a certificate without CNPJ leaves the kept one). Raises
+  // "Número de Série do Certificado Digital não especificado !" for an empty serial,
+  // "Certificado Digital não encontrado!" when no file holds it, and the store's errors (wrong
+  // password, unreadable file, no private key, "Erro ao criar a chave do CSP."). Nothing kept
+  // is reset on failure.
+  ZemoCertificados::PCertificado GetCertificate();
 
  private:
   std::string numeroSerie_;
   TDateTime dataVenc_ = 0;
   std::string subjectName_;
   std::string cnpj_;
+  std::string pathCertificados_;
 };
 
 class TArquivosConf : public TComponent {

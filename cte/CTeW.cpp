@@ -24,6 +24,37 @@ std::string Quoted(std::string_view name, std::string_view value) {
   return std::string(name) + "=\"" + std::string(value) + "\"";
 }
 
+// A key is built only from parts it can hold; the first that it cannot is named to the caller
+// in the library's language, with the tag the user knows it by.
+[[noreturn]] void RaiseKeyFault(const std::string& what) {
+  throw EConvertError("Não foi possível gerar a chave de acesso do CT-e: " + what + ".");
+}
+
+int KeyModel(const std::string& modelo) {
+  const std::string text = rtl::Trim(modelo);
+  if (text.empty()) RaiseKeyFault("o modelo (mod) não foi informado");
+  if (!ZemoUtil::IsAllDigits(text) || text.size() > 9)
+    RaiseKeyFault("o modelo (mod) \"" + text + "\" não é um número");
+  return rtl::StrToInt(text);
+}
+
+// The part that kept the key from being built: the builder refuses negative parts only.
+std::string KeyFault(const morvCTe::TCTe& cte) {
+  const struct {
+    const char* what;
+    int value;
+    const char* invalid;
+  } parts[] = {
+      {"o código da UF (cUF)", cte.Ide.cUF, "inválido"},
+      {"o código numérico (cCT)", cte.Ide.cCT, "inválido"},
+      {"a série (serie)", cte.Ide.serie, "inválida"},
+      {"o número (nCT)", cte.Ide.nCT, "inválido"},
+  };
+  for (const auto& part : parts)
+    if (part.value < 0) return std::string(part.what) + " " + rtl::IntToStr(part.value) + " é " + part.invalid;
+  return "um valor da chave é inválido";
+}
+
 }  // namespace
 
 TCTeW::TCTeW(morvCTe::TCTe& cte) : CTe(cte) { Gerador.PathExcludedTags = std::string(kExcludedFromPath); }
@@ -37,14 +68,16 @@ bool TCTeW::GenerateXml() {
 
   // The CT-e key has the NF-e key's shape (emission form before an 8-digit code), so it is
   // built as one and given its own prefix.
+  // Nothing is stored before the key stands: a key that cannot be built raises here and the
+  // model keeps the values it had, instead of a document with an empty Id being reported.
   std::string key;
-  if (!kivAuxiliar::BuildNFeAccessKey(key, CTe.Ide.cUF, CTe.Ide.cCT, rtl::StrToInt(CTe.Ide.modelo), CTe.Ide.serie,
+  if (!kivAuxiliar::BuildNFeAccessKey(key, CTe.Ide.cUF, CTe.Ide.cCT, KeyModel(CTe.Ide.modelo), CTe.Ide.serie,
                                       CTe.Ide.nCT, rtl::StrToInt(kivConversao::EmissionTypeToCode(CTe.Ide.tpEmis)),
-                                      CTe.Ide.dhEmi, CTe.Emit.CNPJ))
+                                      CTe.Ide.dhEmi, CTe.Emit.CNPJ)) {
     Gerador.AddAlert("#001", "infCte", "Chave da NFe", "Erro ao gerar a chave da NFe!");
+    RaiseKeyFault(KeyFault(CTe));
+  }
   key = rtl::StringReplace(key, "NFe", "CTe");
-  // Read both parts before storing anything: an empty key raises here and the model keeps the
-  // values it had, instead of a document with an empty Id being reported.
   const int checkDigit = kivAuxiliar::CheckDigitFromKey(key);
   const int numericCode = kivAuxiliar::NumericCodeFromKey(key, 2.0);
   CTe.infCTe.ID = key;

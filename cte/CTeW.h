@@ -42,7 +42,8 @@ class TCTeW {
   TGeradorOpcoes Opcoes;         // the writer's options
 
   // Writes the whole document into Gerador.ArquivoFormatoXML; true when no alert is listed
-  // (alerts of earlier runs stay and count). Raises EConvertError when the key cannot be built.
+  // (alerts of earlier runs stay and count). Raises EConvertError when the key cannot be built,
+  // its message naming in Portuguese the part of the key that is missing or wrong.
   bool GenerateXml();
   // The body of infCte: every group writer in layout order; each decides whether it writes.
   void WriteInfCTe();

@@ -1,11 +1,9 @@
-// The address groups of the CT-e parties and of the other railway, and the municipality names
-// taken from the per-state list files.
+// The address groups of the CT-e parties and of the other railway, with the municipality names
+// optionally taken from the per-state list files.
 #include "cte/CTeW.h"
-#include "cte/CTeWMunicipios.h"
 #include "foundation/AccessKey.h"
-#include "foundation/Files.h"
+#include "foundation/MunicipalityList.h"
 #include "foundation/Rtl.h"
-#include "foundation/StringList.h"
 #include "foundation/Util.h"
 
 namespace morvCTeW {
@@ -125,26 +123,11 @@ void TCTeW::AdjustAddressForCountry(std::string& outState, std::string& outMunic
   outMunicipalityName = LookupMunicipalityName(outMunicipalityName, outState, outMunicipalityCode);
 }
 
-std::string MunicipalityNameFromListFile(std::string_view pathPrefix, std::string_view state, int municipalityCode) {
-  const std::string file = std::string(pathPrefix) + "MunIBGE-UF" +
-                           rtl::IntToStr(kivAuxiliar::UFAbbreviationToCode(state)) + ".txt";
-  if (!rtl::FileExists(file)) return {};
-  TStringList lines;
-  lines.LoadFromFile(file);
-  const std::string code = rtl::IntToStr(municipalityCode);
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (lines[i].find(code) == std::string::npos) continue;
-    std::string name = rtl::Trim(rtl::StringReplace(lines[i], code, "", false));
-    if (!name.empty()) return name;
-  }
-  return {};
-}
-
 std::string TCTeW::LookupMunicipalityName(std::string_view municipalityName, std::string_view state,
                                           int municipalityCode) {
   std::string result;
   if (Opcoes.NormatizarMunicipios && municipalityCode != morvCTe::ForeignMunicipalityCode)
-    result = MunicipalityNameFromListFile(Opcoes.PathArquivoMunicipios, state, municipalityCode);
+    result = kivAuxiliar::MunicipalityNameFromListFile(Opcoes.PathArquivoMunicipios, state, municipalityCode);
   return result.empty() ? std::string(municipalityName) : result;
 }
 

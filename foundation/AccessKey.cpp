@@ -1,6 +1,7 @@
 #include "foundation/AccessKey.h"
 
 #include <random>
+#include <utility>
 
 #include "foundation/ConversaoUF.h"
 #include "foundation/DocumentChecks.h"
@@ -39,14 +40,37 @@ int DigitOf(char c) {
 
 // The numeric code needs no reproducibility, only a spread of values, so one engine seeded once
 // per process serves every key.
-int RandomNumericCode(int maximum) {
+int DrawFromProcessEngine(int maximum) {
   static std::mt19937 engine{std::random_device{}()};
   std::uniform_int_distribution<int> draw(1, maximum);
   return draw(engine);
 }
 
+NumericCodeSource& CurrentNumericCodeSource() {
+  static NumericCodeSource source = DrawFromProcessEngine;
+  return source;
+}
+
+int RandomNumericCode(int maximum) {
+  int code = 0;
+  do {
+    code = CurrentNumericCodeSource()(maximum);
+  } while (code < 1 || code > maximum);
+  return code;
+}
+
 std::string CnpjPart(std::string_view cnpj) {
   return rtl::Copy(ZemoUtil::OnlyDigits(cnpj) + std::string(14, '0'), 1, 14);
+}
+
+// The issuer in a key: a CNPJ, or a person's CPF filled with zeros to the CNPJ's width. The
+// national form puts the zeros in front; the key builders here put them behind, so a key built
+// for a CPF issuer validates too.
+bool IsValidIssuerPart(std::string_view issuer) {
+  if (ValidateCnpj(issuer)) return true;
+  constexpr std::string_view kFill = "000";
+  if (issuer.substr(0, 3) == kFill && ValidateCpf(issuer.substr(3))) return true;
+  return issuer.substr(11) == kFill && ValidateCpf(issuer.substr(0, 11));
 }
 
 std::string YearMonth(TDateTime date) {
@@ -98,6 +122,13 @@ constexpr SchemaItems kSchemaVersions[] = {
 };
 
 }  // namespace
+
+ScopedNumericCodeSource::ScopedNumericCodeSource(NumericCodeSource source)
+    : previous_(std::move(CurrentNumericCodeSource())) {
+  CurrentNumericCodeSource() = source ? std::move(source) : NumericCodeSource(DrawFromProcessEngine);
+}
+
+ScopedNumericCodeSource::~ScopedNumericCodeSource() { CurrentNumericCodeSource() = std::move(previous_); }
 
 std::string UFCodeToAbbreviation(int code) {
   const int index = UFIndexOfCode(code);
@@ -198,7 +229,7 @@ bool ValidateAccessKey(std::string_view key) {
   if (digits.back() - '0' != digit) return false;
   if (!IsValidUFCode(rtl::StrToInt(digits.substr(0, 2)))) return false;
   if (!ValidateYearMonth(digits.substr(2, 4))) return false;
-  return ValidateCnpj(digits.substr(6, 14));
+  return IsValidIssuerPart(digits.substr(6, 14));
 }
 
 bool ValidateYearMonth(std::string_view yearMonth) {

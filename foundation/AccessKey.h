@@ -3,6 +3,7 @@
 // the run-time integer-conversion error (EConvertError) when the part is missing or not digits.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,21 @@ bool IsValidUFCode(int code);
 // True for the 27 abbreviations and "EX" (case-sensitive).
 bool IsValidUFAbbreviation(std::string_view abbreviation);
 
+// The source of the random numeric codes: a number from 1 to `maximum` (a draw outside that
+// range is drawn again). By default a generator seeded once per process; tests install a fixed
+// source for the life of a ScopedNumericCodeSource, which restores the previous one afterwards.
+using NumericCodeSource = std::function<int(int maximum)>;
+class ScopedNumericCodeSource {
+ public:
+  explicit ScopedNumericCodeSource(NumericCodeSource source);
+  ~ScopedNumericCodeSource();
+  ScopedNumericCodeSource(const ScopedNumericCodeSource&) = delete;
+  ScopedNumericCodeSource& operator=(const ScopedNumericCodeSource&) = delete;
+
+ private:
+  NumericCodeSource previous_;
+};
+
 // "NFe" + the 44-digit key with the emission form and the 8-digit numeric code cNF (0 draws a
 // random code, -1 derives it from the number, -2 means code 0). False and an empty key when the
 // key body would not be 43 digits (a negative part other than those codes).
@@ -35,7 +51,8 @@ bool AccessKeyCheckDigit(int& digit, std::string_view key);
 // The numeric code (at most 8 digits) derived from a document number.
 int DeriveNumericCode(int number);
 // True for "NFe" or "CTe" + exactly 44 digits with a matching check digit, a valid state code,
-// a valid year and month and a valid issuer CNPJ.
+// a valid year and month and a valid issuer: a CNPJ, or a CPF filled with "000" in front (the
+// national form) or behind (the form the builders above give a CPF).
 bool ValidateAccessKey(std::string_view key);
 // True for four digits YYMM with the month 01 to 12.
 bool ValidateYearMonth(std::string_view yearMonth);

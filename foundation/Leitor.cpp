@@ -1,5 +1,7 @@
 #include "foundation/Leitor.h"
 
+#include <charconv>
+
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
@@ -37,6 +39,38 @@ TDateTime TimeFrom(std::string_view raw, int hourAt, int minuteAt, int secondAt)
 // A date before the zero date counts its days backwards but its time forwards, so the time is
 // subtracted there to keep the moment the parts name.
 TDateTime Combine(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
+
+// A decimal of six or ten places, which Currency's four would cut: read as the floating-point
+// value the models keep for them (the writer takes it back at 15 significant digits, so what was
+// written reads back unchanged). The form is the one the layouts write, "." as separator and
+// nothing else; any other text is 0.
+double LongDecimal(std::string_view raw) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string_view text = raw;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::size_t digits = 0;
+  bool separator = false;
+  for (char c : text) {
+    if (isDigit(c)) {
+      ++digits;
+    } else if (c == '.' && !separator) {
+      separator = true;
+    } else {
+      return 0;
+    }
+  }
+  if (digits == 0) return 0;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return negative ? -value : value;
+}
 
 bool IsDateOrTimeKind(int kind) {
   switch (kind) {
@@ -151,11 +185,11 @@ TFieldValue TLeitor::ReadField(FieldKind kind, std::string_view tag, std::string
     case kivGerador::fkDecimal2:
     case kivGerador::fkDecimal3:
     case kivGerador::fkDecimal4:
+      // The layouts always write "." whatever the reader's locale; amounts stay exact decimals.
+      return TFieldValue(Currency::TryParse(raw).value_or(Currency()));
     case kivGerador::fkDecimal10:
     case kivGerador::fkDecimal6:
-      // The layouts always write "." whatever the reader's locale; amounts stay exact decimals
-      // (places beyond the fourth are rounded half away from zero).
-      return TFieldValue(Currency::TryParse(raw).value_or(Currency()));
+      return TFieldValue(LongDecimal(raw));
     case kivGerador::fkTime:
       return TFieldValue::FromDateTime(TimeFrom(raw, 1, 4, 7));
     case kivGerador::fkDateCompact:

@@ -38,8 +38,9 @@ class TLeitor {
                            int occurrence = 1);
   // The text of the first element `tag` (any letter case) in Grupo, typed by `kind`; absent when
   // missing or lying beyond the first `stopTag`: empty text, 0 or the zero date (integer 0).
-  // Texts have their XML references decoded; integers keep only the digits; decimals are exact
-  // Currency ("." separator, 0 when the text is no number); dates and times read by position,
+  // Texts have their XML references decoded; integers keep only the digits; decimals of two to
+  // four places are exact Currency, of six and ten places a floating-point value with all their
+  // places ("." separator, 0 when the text is no number); dates and times read by position,
   // raising the conversion error on a malformed part.
   TFieldValue ReadField(FieldKind kind, std::string_view tag, std::string_view stopTag = "") const;
   // The CNPJ field, or the CPF field when the CNPJ is empty (both read as text).

@@ -76,6 +76,9 @@ struct Rule {
   // Only AP picks its rule by the registration's numeric value.
   double minValue = -kNoLimit;
   double maxValue = kNoLimit;
+  // SP's rural producers write "P" before a registration with one check digit in the ninth place
+  // (its last three digits are no check digit); only that form may pass with one digit checked.
+  bool producerOnly = false;
 };
 
 constexpr CheckDigit kNone{0, Method::Complement, 0, 0};
@@ -113,7 +116,7 @@ constexpr std::array<Rule, 36> kRules = {{
     {"RR", 9, "2", {'E', Method::Remainder, 9, 14}, kAny, kNone, 0},
     {"SC", 9, kAny, {'A', Method::Complement, 11, 14}, kAny, kNone, 0},
     {"SP", 12, kAny, {'L', Method::Remainder, 11, 11}, kAny, {'M', Method::Remainder, 11, 14}, 0},
-    {"SP", 12, kAny, {'L', Method::Remainder, 11, 11}, kAny, kNone, 0},
+    {"SP", 12, kAny, {'L', Method::Remainder, 11, 11}, kAny, kNone, 0, -kNoLimit, kNoLimit, true},
     {"SE", 9, kAny, {'A', Method::Complement, 11, 14}, kAny, kNone, 0},
     {"TO", 9, kAny, {'N', Method::Complement, 11, 14}, kAny, kNone, 0},
     {"PE", 9, kAny, {'O', Method::Complement, 11, 13}, kAny, {'P', Method::Complement, 11, 14}, 0},
@@ -195,8 +198,13 @@ bool ValidateStateRegistration(std::string_view ie, std::string_view state, bool
   if (text.empty()) return false;
   const double value = state == "AP" ? PlainNumber(text) : 0;
   const std::string digits = ZemoUtil::OnlyDigits(rtl::Copy(text, 1, kSignificantPrefix));
+  // A text without digits, or with zeros only, names no registration: padded with zeros it
+  // would pass every rule whose check value of zero is 0.
+  if (digits.find_first_not_of('0') == std::string::npos) return false;
+  const bool producer = text.front() == 'P';
   for (const Rule& rule : kRules) {
     if (rule.state != state || value < rule.minValue || value > rule.maxValue) continue;
+    if (rule.producerOnly && !producer) continue;
     if (RulePasses(rule, digits, skipDigitRequirements)) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
+#include "foundation/Text1252.h"
 
 namespace kivAuxiliar {
 namespace {
@@ -30,9 +31,56 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// The summer of 2018-2019 was the country's last one with daylight saving: it was abolished
-// in April 2019, so no later season may shift an offset.
-constexpr int kLastDaylightSavingEndYear = 2019;
+// The character of a hexadecimal reference: the number is a code point however many digits
+// (leading zeros included) write it. A code point the text cannot hold (beyond Windows-1252, or
+// no character at all: 0, a surrogate, beyond U+10FFFF) becomes its near character or '?', as
+// any other unrepresentable character does. A digit that is not hexadecimal raises as HexToInt.
+std::string HexReferenceCharacter(std::string_view digits) {
+  if (digits.empty()) return {};
+  for (char c : digits)
+    if (HexDigitValue(c) < 0) rtl::RaiseInvalidInteger("$" + std::string(digits));
+  const std::size_t first = digits.find_first_not_of('0');
+  const std::string_view significant = first == std::string_view::npos ? "0" : digits.substr(first);
+  // Seven significant digits already lie beyond U+10FFFF, so longer numbers need no value.
+  if (significant.size() > 6) return "?";
+  const auto codePoint = static_cast<char32_t>(HexToInt(significant));
+  if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return "?";
+  return std::string(1, static_cast<char>(text1252::FromUnicode(codePoint)));
+}
+
+// The daylight-saving seasons as the decrees published them (the rule of 2008 with its Carnival
+// postponements, and the start of 2018 moved to November). The summer of 2018-2019 was the last
+// one: daylight saving was abolished in April 2019. A moment outside every season here keeps
+// standard time.
+struct Season {
+  int startYear, startMonth, startDay;
+  int endYear, endMonth, endDay;
+};
+constexpr std::array<Season, 11> kSeasons = {{
+    {2008, 10, 19, 2009, 2, 15},
+    {2009, 10, 18, 2010, 2, 21},
+    {2010, 10, 17, 2011, 2, 20},
+    {2011, 10, 16, 2012, 2, 26},  // the third Sunday of February was the Sunday of Carnival
+    {2012, 10, 21, 2013, 2, 17},
+    {2013, 10, 20, 2014, 2, 16},
+    {2014, 10, 19, 2015, 2, 22},  // the third Sunday of February was the Sunday of Carnival
+    {2015, 10, 18, 2016, 2, 21},
+    {2016, 10, 16, 2017, 2, 19},
+    {2017, 10, 15, 2018, 2, 18},
+    {2018, 11, 4, 2019, 2, 17},   // the start was moved from October to November
+}};
+
+const Season* SeasonStartingIn(int year) {
+  for (const Season& season : kSeasons)
+    if (season.startYear == year) return &season;
+  return nullptr;
+}
+
+const Season* SeasonEndingIn(int year) {
+  for (const Season& season : kSeasons)
+    if (season.endYear == year) return &season;
+  return nullptr;
+}
 
 constexpr std::array<std::string_view, 6> kWestStates = {"AC", "AM", "RR", "RO", "MT", "MS"};
 constexpr std::array<std::string_view, 21> kEastStates = {
@@ -104,7 +152,7 @@ std::string DecodeXmlEntities(std::string_view text) {
       if (text.substr(i, 3) == "&#x") {
         const std::size_t end = text.find(';', i + 3);
         const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        out += HexPairsToText(text.substr(i + 3, stop - i - 3));
+        out += HexReferenceCharacter(text.substr(i + 3, stop - i - 3));
         i = end == std::string_view::npos ? text.size() : end + 1;
         continue;
       }
@@ -153,14 +201,21 @@ std::string UTCOffsetForUF(std::string_view uf, TDateTime value) {
 
 bool IsDaylightSavingTime(std::string_view uf, TDateTime value) {
   if (!Contains(kDaylightSavingStates, uf)) return false;
-  const rtl::DateParts date = rtl::DecodeDate(value);
-  const int startYear = date.month >= 10 ? date.year : date.year - 1;
-  const int endYear = startYear + 1;
-  if (endYear > kLastDaylightSavingEndYear) return false;
-  return value >= DaylightSavingStart(startYear) && value <= DaylightSavingEnd(endYear);
+  // The bounds are days at 00:00: the start Sunday counts whole, the end Sunday only at its
+  // first instant.
+  for (const Season& season : kSeasons) {
+    if (value >= rtl::EncodeDate(season.startYear, season.startMonth, season.startDay) &&
+        value <= rtl::EncodeDate(season.endYear, season.endMonth, season.endDay))
+      return true;
+  }
+  return false;
 }
 
-TDateTime DaylightSavingStart(int year) { return ThirdSunday(year, 10); }
+TDateTime DaylightSavingStart(int year) {
+  if (const Season* season = SeasonStartingIn(year))
+    return rtl::EncodeDate(season->startYear, season->startMonth, season->startDay);
+  return ThirdSunday(year, 10);
+}
 
 TDateTime ThirdSunday(int year, int month) {
   TDateTime day = rtl::EncodeDate(year, month, 1);
@@ -169,6 +224,8 @@ TDateTime ThirdSunday(int year, int month) {
 }
 
 TDateTime DaylightSavingEnd(int year) {
+  if (const Season* season = SeasonEndingIn(year))
+    return rtl::EncodeDate(season->endYear, season->endMonth, season->endDay);
   const TDateTime third = ThirdSunday(year, 2);
   const TDateTime carnivalSunday = CarnivalDate(year) - 2;
   return carnivalSunday == third ? third + 7 : third;

@@ -2,7 +2,7 @@
 // address abroad, and optionally the name from the state's municipality list file.
 #include <string>
 
-#include "cte/CTeWMunicipios.h"
+#include "foundation/MunicipalityList.h"
 #include "nfe/NFeW.h"
 
 namespace kivNFeW {
@@ -26,7 +26,7 @@ TEnderecoAjustado TNFeW::AdjustAddressForCountry(int cMun, std::string_view xMun
 std::string TNFeW::LookupMunicipalityName(std::string_view xMun, std::string_view uf, int cMun) const {
   std::string name;
   if (Opcoes.NormatizarMunicipios && cMun != kivNFe::ForeignMunicipalityCode)
-    name = morvCTeW::MunicipalityNameFromListFile(Opcoes.PathArquivoMunicipios, uf, cMun);
+    name = kivAuxiliar::MunicipalityNameFromListFile(Opcoes.PathArquivoMunicipios, uf, cMun);
   return name.empty() ? std::string(xMun) : name;
 }
 

@@ -37,6 +37,9 @@ std::string NFePageToXml(const std::string& page, std::vector<std::string>* aler
 // once (htmltext::DecodeReferences), each followed by "|&|", then CR LF (the empty text when
 // nothing is kept).
 std::string ReduceNFePage(std::string_view page);
+// The same, counting into `work` the bytes its passes read and write, so that its cost can be
+// checked without a clock.
+std::string ReduceNFePage(std::string_view page, std::size_t& work);
 // The body (from after the "<BODY " tag to the last "</BODY"), script and style elements
 // removed, line breaks removed, blanks collapsed, CR LF before the opening block tags.
 std::string ExtractBodyText(std::string_view page);

@@ -211,7 +211,15 @@ constexpr std::array<std::string_view, 10> kBlockTags = {"td", "tr", "li", "h1",
 // ---- Reduction ---------------------------------------------------------------------------------
 
 std::string ReduceNFePage(std::string_view page) {
-  const std::string plain = ZemoUtil::StripMarkupTags(ExtractBodyText(page));
+  std::size_t work = 0;
+  return ReduceNFePage(page, work);
+}
+
+std::string ReduceNFePage(std::string_view page, std::size_t& work) {
+  const std::string body = ExtractBodyText(page);
+  const std::string plain = ZemoUtil::StripMarkupTags(body);
+  // Each pass reads what the one before wrote; the line loop below reads the plain text once.
+  work = page.size() + 2 * body.size() + 2 * plain.size();
   std::string joined;
   joined.reserve(plain.size());
   std::size_t at = 0;
@@ -236,7 +244,9 @@ std::string ReduceNFePage(std::string_view page) {
   // The result is a string list's text: cut at a NUL and ended by CR LF.
   TStringList list;
   list.SetText(joined);
-  return list.Text();
+  std::string reduced = list.Text();
+  work += 2 * joined.size() + reduced.size();
+  return reduced;
 }
 
 std::string ExtractBodyText(std::string_view page) {

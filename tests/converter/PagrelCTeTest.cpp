@@ -38,6 +38,16 @@ TEST(PagrelCTeCellTest, CellTextTable) {
       {"<span id=\"n1\">123</span>", "123"},
       {"Rua A<br>Centro", "Rua A Centro"},
       {"Rua A<br/>Centro<BR />Sul", "Rua A Centro Sul"},
+      // Every tag that breaks a line separates words; other tags join them.
+      {"Rua A<p>Centro</p>Sul", "Rua A Centro Sul"},
+      {"Rua A<P class=\"x\">Centro</P >Sul", "Rua A Centro Sul"},
+      {"Rua A<div>Centro</div>Sul", "Rua A Centro Sul"},
+      {"Rua A<DIV id=\"d\">Centro</Div>Sul", "Rua A Centro Sul"},
+      {"Rua A<li>Centro<LI class=\"y\">Sul", "Rua A Centro Sul"},
+      {"Rua A<tr>Centro<TR class=\"z\">Sul", "Rua A Centro Sul"},
+      {"Rua A<pre>Centro</li>Sul<tbody>Norte<divx>Leste", "Rua ACentroSulNorteLeste"},
+      // Form feed and vertical tab are blanks too.
+      {"Rua\fA\vCentro\f\v Sul", "Rua A Centro Sul"},
       {"<b>AB</b>C", "ABC"},
       {"A &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39;", "A & B <C> \"D\" 'E'"},
       {"&lt;b&gt;x&lt;/b&gt;", "<b>x</b>"},  // references decoded after the markup went

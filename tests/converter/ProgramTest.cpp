@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,29 @@ TEST(ProgramRunTest, ElapsedTimeDropsWholeDays) {
   std::ostringstream console;
   EXPECT_EQ(Pagrel::Run({}, "/nonexistent/", console), 0);
   EXPECT_EQ(console.str(), "Primeira linha iniciada com sucesso.\nTempo gasto 01:00:01.250\n");
+}
+
+// A failure of the standard library is printed on the ERRO line like the library's own. Here the
+// stream tied to the console raises std::runtime_error from its flush once the page was found
+// (the console's next line), and unties itself so that the ERRO line can still be written.
+TEST_F(ProgramTest, StandardLibraryExceptionsGetTheErrorLine) {
+  WriteFile(folder_ / "exehtms" / (kKey43 + ".htm"), "x");
+  std::ostringstream console;
+  struct FailingFlush : std::stringbuf {
+    std::ostringstream* watched = nullptr;
+    int sync() override {
+      if (watched->str().find("foi encontrado.\n") == std::string::npos) return 0;
+      watched->tie(nullptr);
+      throw std::runtime_error("console fechado");
+    }
+  } failing;
+  failing.watched = &console;
+  std::ostream tied(&failing);
+  tied.exceptions(std::ios::badbit);
+  console.tie(&tied);
+  rtl::ScopedClock clock([] { return 41640.0; });
+  EXPECT_EQ(Pagrel::Run({kKey43}, prefix_, console), 0);
+  EXPECT_EQ(console.str(), first_ + Found("exe", kKey43) + "ERRO: console fechado\nTempo gasto 00:00:00.000\n");
 }
 
 TEST(ProgramRunTest, ModelDigits) {

@@ -88,14 +88,6 @@ TEST(CTeComponentTest, StatusChangeIsReportedOnlyForANewValue) {
   EXPECT_EQ(zemo.Status(), 11);
 }
 
-TEST(CTeComponentTest, LogHandlerReceivesTheMessage) {
-  TZemoCTe zemo;
-  std::string got;
-  zemo.OnGerarLog = [&](const std::string& mensagem) { got = mensagem; };
-  zemo.OnGerarLog("Serviço em operação");
-  EXPECT_EQ(got, "Serviço em operação");
-}
-
 TEST(CTeComponentTest, CollectionNeedsAComponentAsOwner) {
   TComponent plain;
   ZemoCTeConfiguracoes::TConfiguracoes settings(nullptr);

@@ -509,6 +509,30 @@ TEST(CTeWGroupsTest, SenderDocuments) {
                                                          "Conteúdo inválido")});
 }
 
+// An NF-e issued by a rural producer carries the producer's CPF, zero-filled, where a company's
+// CNPJ stands; its key is as valid as any other. A wrong CPF is not.
+TEST(CTeWGroupsTest, SenderNFeKeysIssuedForAPerson) {
+  const struct {
+    const char* key;
+    std::vector<std::string> alerts;
+  } rows[] = {
+      {"31140500012345678909559200000000171103847567", {}},
+      {"31140500012345678908559200000000171103847565",
+       {Alert("<rem><infNFe>", "#159", "chave", "Chave de acesso das NF-e referenciadas", "Conteúdo inválido")}},
+  };
+  for (const auto& row : rows) {
+    Doc d;
+    TRem& r = d.cte.Rem;
+    r.CNPJCPF = "11444777000161";
+    r.IE = "ISENTO";
+    r.xNome = "REM";
+    Fill(r.enderReme);
+    r.infNFe.Add().chave = row.key;
+    d.w.WriteRem();
+    EXPECT_EQ(Alerts(d.w), row.alerts) << row.key;
+  }
+}
+
 // ---- Values and taxes ----
 
 TEST(CTeWGroupsTest, ComponentsWithoutNameOrValueAreLeftOut) {

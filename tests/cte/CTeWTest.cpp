@@ -211,6 +211,8 @@ TEST(CTeWTest, KeyIdCheckDigitAndNumericCodeAreStoredInTheModel) {
 }
 
 TEST(CTeWTest, DrawnNumericCodeIsKeptForTheNextGeneration) {
+  int draws = 0;
+  kivAuxiliar::ScopedNumericCodeSource source([&](int) { return ++draws == 1 ? 87654321 : 11111111; });
   auto cte = RoadCTe();
   cte->Ide.cCT = 0;
   TCTeW writer(*cte);
@@ -218,10 +220,12 @@ TEST(CTeWTest, DrawnNumericCodeIsKeptForTheNextGeneration) {
   const std::string first = cte->infCTe.ID;
   ASSERT_EQ(first.size(), 47u);
   EXPECT_TRUE(kivAuxiliar::ValidateAccessKey(first));
-  EXPECT_EQ(first.substr(3 + 35, 8), ZemoUtil::IntToZeroPadded(cte->Ide.cCT, 8));
+  EXPECT_EQ(first.substr(3 + 35, 8), "87654321");
+  EXPECT_EQ(cte->Ide.cCT, 87654321);
   EXPECT_EQ(cte->Ide.cDV, first.back() - '0');
   writer.GenerateXml();
   EXPECT_EQ(cte->infCTe.ID, first);
+  EXPECT_EQ(draws, 1);
 }
 
 TEST(CTeWTest, KeyThatCannotBeBuiltRaisesAndLeavesNoDocument) {
@@ -233,13 +237,23 @@ TEST(CTeWTest, KeyThatCannotBeBuiltRaisesAndLeavesNoDocument) {
   };
   const std::string keyAlert = "TAG: ID:#001/infCte(Chave da NFe) - Erro ao gerar a chave da NFe!.";
   const Row rows[] = {
-      {"negative series", [](TCTe& c) { c.Ide.serie = -1; }, "'' is not a valid integer value", {keyAlert}},
-      {"negative number", [](TCTe& c) { c.Ide.nCT = -5; }, "'' is not a valid integer value", {keyAlert}},
-      {"model not a number", [](TCTe& c) { c.Ide.modelo = "5X"; }, "'5X' is not a valid integer value", {}},
+      {"negative series", [](TCTe& c) { c.Ide.serie = -1; },
+       "Não foi possível gerar a chave de acesso do CT-e: a série (serie) -1 é inválida.", {keyAlert}},
+      {"negative number", [](TCTe& c) { c.Ide.nCT = -5; },
+       "Não foi possível gerar a chave de acesso do CT-e: o número (nCT) -5 é inválido.", {keyAlert}},
+      {"negative state code", [](TCTe& c) { c.Ide.cUF = -35; },
+       "Não foi possível gerar a chave de acesso do CT-e: o código da UF (cUF) -35 é inválido.", {keyAlert}},
+      {"negative numeric code", [](TCTe& c) { c.Ide.cCT = -3; },
+       "Não foi possível gerar a chave de acesso do CT-e: o código numérico (cCT) -3 é inválido.", {keyAlert}},
+      {"model not a number", [](TCTe& c) { c.Ide.modelo = "5X"; },
+       "Não foi possível gerar a chave de acesso do CT-e: o modelo (mod) \"5X\" não é um número.", {}},
+      {"model missing", [](TCTe& c) { c.Ide.modelo = " "; },
+       "Não foi possível gerar a chave de acesso do CT-e: o modelo (mod) não foi informado.", {}},
   };
   for (const Row& row : rows) {
     auto cte = RoadCTe();
     row.spoil(*cte);
+    const int cCT = cte->Ide.cCT;
     cte->infCTe.ID = "CTe-earlier";
     TCTeW writer(*cte);
     writer.Gerador.ArquivoFormatoXML = "<earlier/>";
@@ -247,7 +261,7 @@ TEST(CTeWTest, KeyThatCannotBeBuiltRaisesAndLeavesNoDocument) {
     EXPECT_EQ(Alerts(writer), row.alerts) << row.name;
     EXPECT_EQ(writer.Gerador.ArquivoFormatoXML, "") << row.name;
     EXPECT_EQ(cte->infCTe.ID, "CTe-earlier") << row.name;
-    EXPECT_EQ(cte->Ide.cCT, 12345678) << row.name;
+    EXPECT_EQ(cte->Ide.cCT, cCT) << row.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/ConversaoUF.h"
 #include "foundation/DateTime.h"
@@ -97,19 +98,41 @@ TEST(AccessKeyTest, BuildKeys) {
   }
 }
 
-TEST(AccessKeyTest, RandomCodeIsNeverZero) {
+// The random code comes from a fixed source here, so what the builders do with each draw is
+// checked every run: the range they ask for, draws outside it repeated, the code's width.
+TEST(AccessKeyTest, RandomCodeIsDrawnInItsRange) {
   const TDateTime date = rtl::EncodeDate(2014, 3, 15);
-  for (int i = 0; i < 20; ++i) {
-    std::string nfe;
-    ASSERT_TRUE(BuildNFeAccessKey(nfe, 35, 0, 55, 1, 123, 1, date, "11222333000181"));
-    EXPECT_EQ(nfe.substr(0, 38), "NFe35140311222333000181550010000001231");
-    EXPECT_NE(nfe.substr(38, 8), "00000000");
-    EXPECT_TRUE(ValidateAccessKey(nfe)) << nfe;
-    std::string cte;
-    ASSERT_TRUE(BuildCTeAccessKey(cte, 35, 0, 57, 1, 123, date, "11222333000181"));
-    EXPECT_EQ(cte.substr(0, 37), "CTe3514031122233300018157001000000123");
-    EXPECT_NE(cte.substr(37, 9), "000000000");
-    EXPECT_TRUE(ValidateAccessKey(cte)) << cte;
+  std::vector<int> draws;
+  std::vector<int> maxima;
+  ScopedNumericCodeSource source([&](int maximum) {
+    maxima.push_back(maximum);
+    const int draw = draws.front();
+    draws.erase(draws.begin());
+    return draw;
+  });
+  const struct {
+    const char* name;
+    bool nfe;
+    std::vector<int> draws;
+    std::string key;
+  } rows[] = {
+      {"NF-e, largest code", true, {99999998}, "NFe35140311222333000181550010000001231999999983"},
+      {"NF-e, zero drawn again", true, {0, 1}, "NFe35140311222333000181550010000001231000000010"},
+      {"NF-e, out of range drawn again", true, {-7, 99999999, 42}, "NFe35140311222333000181550010000001231000000427"},
+      {"CT-e, largest code", false, {999999998}, "CTe35140311222333000181570010000001239999999986"},
+      {"CT-e, zero drawn again", false, {0, 0, 5}, "CTe35140311222333000181570010000001230000000051"},
+  };
+  for (const auto& row : rows) {
+    draws = row.draws;
+    maxima.clear();
+    std::string key;
+    const bool built = row.nfe ? BuildNFeAccessKey(key, 35, 0, 55, 1, 123, 1, date, "11222333000181")
+                               : BuildCTeAccessKey(key, 35, 0, 57, 1, 123, date, "11222333000181");
+    EXPECT_TRUE(built) << row.name;
+    EXPECT_EQ(key, row.key) << row.name;
+    EXPECT_TRUE(ValidateAccessKey(key)) << row.name;
+    EXPECT_TRUE(draws.empty()) << row.name;
+    EXPECT_EQ(maxima, std::vector<int>(row.draws.size(), row.nfe ? 99999998 : 999999998)) << row.name;
   }
 }
 
@@ -152,7 +175,12 @@ TEST(AccessKeyTest, ValidateKey) {
       {"NFe35140011222333000181550010000001231123456789", false},  // month 00
       {"NFe00140311222333000181550010000001231123456784", false},  // state 00
       {"NFe35140311222333000182550010000001231123456781", false},  // issuer CNPJ invalid
-      {"NFe43231211144477735000559991234567899876543214", false},  // issued for a CPF
+      // Issued for a person: a valid CPF filled with zeros where the CNPJ stands.
+      {"NFe43231211144477735000559991234567899876543214", true},   // zeros behind (as built here)
+      {"NFe31140500012345678909559200000000171103847567", true},   // zeros in front (national form)
+      {"CTe31140512345678909000559200000000171103847562", true},
+      {"NFe31140500012345678908559200000000171103847565", false},  // CPF check digit wrong
+      {"NFe31140500112345678909559200000000171103847563", false},  // neither CNPJ nor padded CPF
       {"NFe3514031122233300018155001000000123112345678", false},   // 43 digits
       {"NFe351403112223330001815500100000012311234567800", false},  // 45 digits
       {"NFe35140311222333000181550010000001231123456780 ", false},  // trailing blank

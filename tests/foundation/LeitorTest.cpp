@@ -265,8 +265,17 @@ TEST(LeitorTest, ReadFieldKindTable) {
       {fkDecimal2, "1.2.3", Type::Money, "0"},
       {fkDecimal3, "1234567890.123", Type::Money, "1234567890.123"},
       {fkDecimal4, "0.0001", Type::Money, "0.0001"},
-      {fkDecimal6, "2.000050", Type::Money, "2.0001"},
-      {fkDecimal10, "0.1234449999", Type::Money, "0.1234"},
+      // Six and ten places keep all of them, not Currency's four.
+      {fkDecimal6, "2.000050", Type::Float, "2.00005"},
+      {fkDecimal6, "0.123456", Type::Float, "0.123456"},
+      {fkDecimal6, "-12.5", Type::Float, "-12.5"},
+      {fkDecimal6, "+3", Type::Float, "3"},
+      {fkDecimal6, "12,345678", Type::Float, "0"},
+      {fkDecimal6, "1e5", Type::Float, "0"},
+      {fkDecimal6, "", Type::Float, "0"},
+      {fkDecimal10, "0.1234449999", Type::Float, "0.1234449999"},
+      {fkDecimal10, "12345.0000000001", Type::Float, "12345.0000000001"},
+      {fkDecimal10, "1.2.3", Type::Float, "0"},
   };
   for (const KindRow& row : rows) {
     SCOPED_TRACE(std::to_string(row.kind) + " [" + row.raw + "]");
@@ -280,7 +289,7 @@ TEST(LeitorTest, ReadFieldKindTable) {
 TEST(LeitorTest, DatesAndAmountsAreExact) {
   TLeitor leitor = OnGroup(
       "<g><dh>2014-02-01T08:05:09</dh><old>1899-12-29T06:00:00</old><v>92233720368547.5807</v>"
-      "<q>1234567.89</q></g>");
+      "<q>1234567.89</q><vTar>0.123456</vTar><vUn>1.0000000009</vUn></g>");
   EXPECT_EQ(leitor.ReadField(fkDateTime, "dh").ToDateTime(),
             rtl::EncodeDate(2014, 2, 1) + rtl::EncodeTime(8, 5, 9, 0));
   // Before the zero date the day counts backwards and the time forwards.
@@ -288,6 +297,9 @@ TEST(LeitorTest, DatesAndAmountsAreExact) {
             "29/12/1899 06:00:00");
   EXPECT_EQ(ToCurrency(leitor.ReadField(fkDecimal4, "v")), Currency::FromRaw(922337203685475807));
   EXPECT_EQ(ToCurrency(leitor.ReadField(fkDecimal2, "q")), Currency::FromRaw(12345678900));
+  // What the writer writes with six or ten places reads back with all of them.
+  EXPECT_EQ(leitor.ReadField(fkDecimal6, "vTar").ToDecimalText(6), "0.123456");
+  EXPECT_EQ(leitor.ReadField(fkDecimal10, "vUn").ToDecimalText(10), "1.0000000009");
   EXPECT_EQ(ToCurrency(leitor.ReadField(fkInteger, "q")), Currency::FromUnits(123456789));
   EXPECT_EQ(ToCurrency(leitor.ReadField(fkString, "absent")), Currency());
   EXPECT_EQ(ToCurrency(leitor.ReadField(fkString, "q")), Currency::FromRaw(12345678900));

@@ -64,8 +64,13 @@ TEST(CurrencyTest, ParseAndFormatTable) {
       {"12", 4, "12.0000"},            {"1.23456", 4, "1.2346"}, {"  -7.5 ", 0, "-8"},
       {"0.1", 10, "0.1000000000"},     {"+3.14159", 6, "3.141600"},
       {"922337203685477.5807", 4, "922337203685477.5807"},
+      // Rounding that carries into a new digit.
+      {"9.995", 2, "10.00"},           {"-9.995", 2, "-10.00"},  {"99.5", 0, "100"},
+      {"999.9995", 3, "1000.000"},     {"9.99995", 4, "10.0000"}, {"0.995", 2, "1.00"},
   };
   for (const Row& r : rows) EXPECT_EQ(Currency::Parse(r.text).ToString(r.decimals), r.expected) << r.text;
+  EXPECT_EQ(Currency::Parse("9.995").Rounded(2), Currency(10));
+  EXPECT_EQ(Currency::Parse("-99.5").Rounded(0), Currency(-100));
   EXPECT_EQ(Currency::Parse("1234,56", ',').Raw(), 12345600);
   EXPECT_EQ(Currency::Parse("1234567.89").DecimalPlaces(), 2);
   EXPECT_EQ(Currency::Parse("10.5000").ToShortString(), "10.5");
@@ -150,12 +155,13 @@ TEST(DateTimeTest, EncodeDecodeTable) {
 }
 
 TEST(DateTimeTest, ScopedClockReplacesAndRestores) {
+  rtl::ScopedClock outer([] { return 45000.25; });
   {
     rtl::ScopedClock clock([] { return 41640.5; });
     EXPECT_EQ(rtl::Now(), 41640.5);
     EXPECT_EQ(rtl::Today(), 41640.0);
   }
-  EXPECT_GT(rtl::Now(), 44000.0);
+  EXPECT_EQ(rtl::Now(), 45000.25);
 }
 
 struct Item {

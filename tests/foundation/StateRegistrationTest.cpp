@@ -97,8 +97,14 @@ TEST(StateRegistrationTest, RegistrationsPerState) {
       {"SC", "251040853", false},
       {"SP", "110042490114", true},
       {"SP", "110042491114", false},  // first check digit
-      // SP's second rule tests the first check digit alone, so a wrong last digit still passes.
-      {"SP", "110042490124", true},
+      {"SP", "110042490124", false},  // second check digit
+      {"SP", "110042490115", false},
+      // Rural producers: "P" and one check digit, the ninth (the last three digits are none).
+      {"SP", "P-01100424.3/002", true},
+      {"SP", "p011004243002", true},
+      {"SP", "P-01100424.3/009", true},
+      {"SP", "P-01100424.4/002", false},
+      {"SP", "011004243002", false},
       {"SE", "271234563", true},
       {"SE", "271234564", false},
       {"TO", "290122783", true},
@@ -137,6 +143,13 @@ TEST(StateRegistrationTest, SpecialTextsAndLengths) {
       {"SP", "", false},
       {"SP", "  ", false},
       {"AP", "", false},
+      // No digits, or zeros only, name no registration whatever each rule would compute.
+      {"SP", "ABC", false},           {"RJ", "N/A", false},      {"MG", "SEM IE", false},
+      {"BA", "0", false},             {"PR", "ABC", false},      {"SP", "N/A", false},
+      {"RJ", "SEM IE", false},        {"MG", "0", false},        {"BA", "ABC", false},
+      {"PR", "0", false},             {"SP", "000.000.000.000", false},
+      {"RJ", "00000000", false},      {"AP", "000000000", false}, {"SC", "-", false},
+      {"SP", "P", false},
       {"SP", "123450780", true},   // nine digits padded to SP's twelve
       {"SP", "123451780", false},
       {"BA", "123456637", false},  // more digits than either BA rule

@@ -61,8 +61,16 @@ TEST(XmlTextTest, DecodeXmlEntitiesTable) {
   } rows[] = {
       {"a &lt;b&gt; &amp;amp;", "a <b> &amp;"},
       {"&#xE9;", "é"},
-      {"&#x4142;", "AB"},
-      {"&#x414;x", "A\x04" "x"},
+      // A reference is one code point whatever its count of digits.
+      {"caf&#x00E9;", "café"},
+      {"&#x000000000041;&#x0041;", "AA"},
+      {"&#x20AC; &#x201C;", "\x80 \x93"},
+      // Code points Windows-1252 lacks, and numbers that are no character, as any other
+      // unrepresentable character: near character or '?'.
+      {"&#x4142;", "?"},
+      {"&#x414;x", "?x"},
+      {"&#x0;&#x00;", "??"},
+      {"&#xD800;&#x110000;&#x1234567;", "???"},
       {"x&#x41", "xA"},
       {" &quot;q&quot; &#39;s&#39; ", "\"q\" 's'"},
       {"&unknown; &#233; &", "&unknown; &#233; &"},
@@ -125,6 +133,21 @@ TEST(XmlTextTest, OffsetsByStateAndSeason) {
       {"DF", At(2012, 2, 19, 12), "-02:00"},
       {"DF", At(2012, 2, 26), "-02:00"},
       {"DF", At(2012, 2, 26, 12), "-03:00"},
+      // 2015: the third Sunday of February was the Sunday of Carnival, a week more.
+      {"SP", At(2015, 2, 15, 12), "-02:00"},
+      {"SP", At(2015, 2, 22), "-02:00"},
+      {"SP", At(2015, 2, 22, 0, 0, 1), "-03:00"},
+      // 2018: the season began on 4 November, not on the third Sunday of October.
+      {"SP", At(2018, 10, 21, 12), "-03:00"},
+      {"SP", At(2018, 10, 25), "-03:00"},
+      {"MT", At(2018, 10, 25), "-04:00"},
+      {"SP", At(2018, 11, 3, 23, 59, 59), "-03:00"},
+      {"SP", At(2018, 11, 4), "-02:00"},
+      {"MS", At(2018, 12, 25), "-03:00"},
+      // Before the seasons of the 2008 rule no season is known: standard time.
+      {"SP", At(2008, 1, 15), "-03:00"},
+      {"SP", At(2008, 10, 18, 23), "-03:00"},
+      {"SP", At(2008, 10, 19), "-02:00"},
       // The summer of 2018-2019 was the last one with daylight saving.
       {"SP", At(2019, 1, 15), "-02:00"},
       {"SP", At(2019, 2, 17), "-02:00"},
@@ -155,10 +178,40 @@ TEST(XmlTextTest, SeasonDatesTable) {
       {"end 2012 postponed", DaylightSavingEnd(2012), At(2012, 2, 26)},
       {"end 2014", DaylightSavingEnd(2014), At(2014, 2, 16)},
       {"start 2013", DaylightSavingStart(2013), At(2013, 10, 20)},
+      {"start 2018 moved to November", DaylightSavingStart(2018), At(2018, 11, 4)},
+      {"end 2015 postponed", DaylightSavingEnd(2015), At(2015, 2, 22)},
+      {"start 2019 by the rule, no season", DaylightSavingStart(2019), At(2019, 10, 20)},
       {"third Sunday from a Sunday", ThirdSunday(2015, 2), At(2015, 2, 15)},
       {"third Sunday from a Saturday", ThirdSunday(2014, 3), At(2014, 3, 16)},
   };
   for (const Row& r : rows) EXPECT_EQ(FormatXmlDateTime(r.actual), FormatXmlDateTime(r.expected)) << r.name;
+}
+
+// Every published season, written out by hand from the decrees: the day before its start and
+// the day after its end are standard time, its first and last days are summer time.
+TEST(XmlTextTest, PublishedSeasonsBoundTheSummerTime) {
+  struct Season {
+    TDateTime start;
+    TDateTime end;
+  } seasons[] = {
+      {At(2008, 10, 19), At(2009, 2, 15)}, {At(2009, 10, 18), At(2010, 2, 21)},
+      {At(2010, 10, 17), At(2011, 2, 20)}, {At(2011, 10, 16), At(2012, 2, 26)},
+      {At(2012, 10, 21), At(2013, 2, 17)}, {At(2013, 10, 20), At(2014, 2, 16)},
+      {At(2014, 10, 19), At(2015, 2, 22)}, {At(2015, 10, 18), At(2016, 2, 21)},
+      {At(2016, 10, 16), At(2017, 2, 19)}, {At(2017, 10, 15), At(2018, 2, 18)},
+      {At(2018, 11, 4), At(2019, 2, 17)},
+  };
+  for (const Season& s : seasons) {
+    SCOPED_TRACE(FormatXmlDateTime(s.start));
+    EXPECT_EQ(FormatXmlDateTime(DaylightSavingStart(rtl::DecodeDate(s.start).year)),
+              FormatXmlDateTime(s.start));
+    EXPECT_EQ(FormatXmlDateTime(DaylightSavingEnd(rtl::DecodeDate(s.end).year)),
+              FormatXmlDateTime(s.end));
+    EXPECT_EQ(UTCOffsetForUF("RJ", s.start - 0.5), "-03:00");
+    EXPECT_EQ(UTCOffsetForUF("RJ", s.start + 0.5), "-02:00");
+    EXPECT_EQ(UTCOffsetForUF("RJ", s.end), "-02:00");
+    EXPECT_EQ(UTCOffsetForUF("RJ", s.end + 0.5), "-03:00");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Each section reader of the NF-e page through a small page of its section.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/DateTime.h"
@@ -264,6 +265,88 @@ TEST(PagrelSecoesTest, Totals) {
   EXPECT_EQ(t.vII, Currency(3));
   EXPECT_EQ(t.vPIS, Currency::FromRaw(174600));
   EXPECT_EQ(t.vCOFINS, Currency::FromRaw(805000));
+}
+
+// The labels some pages write instead of the usual ones. Each page shows only the alternative
+// label for its field, so the value is read through that label or not at all.
+TEST(PagrelSecoesTest, AlternativeLabels) {
+  const auto swap = [](std::string page, const std::string& from, const std::string& to) {
+    const std::size_t at = page.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) page.replace(at, from.size(), to);
+    return page;
+  };
+  const std::string issuer = IssuerPage("CNPJ", "RUA A, 1", true);
+  const std::string recipient = RecipientCells("");
+  const std::string place = Legend("Local de Entrega") + Cell("CNPJ / CPF", "55.666.777/0002-62") +
+                            Cell("Logradouro", "RUA B, 2") + Cell("Bairro / Distrito", "DISTRITO") +
+                            Cell("Município", "3101607 - ALFENAS") + Cell("UF", "MG");
+  const std::string totals = Legend("ICMS") + Cell("Valor Total dos Produtos", "2.455,00") +
+                             Cell("Valor Total dos Descontos", "15,00");
+  const struct {
+    const char* label;
+    std::function<std::string(kivNFe::TNFe&)> read;
+    std::string expected;
+  } rows[] = {
+      {"issuer Fone/Fax",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeIssuer(Reduced(swap(issuer, "Telefone", "Fone/Fax")), n);
+         return n.Emit.EnderEmit.fone;
+       },
+       "1932321000"},
+      {"issuer Bairro/Distrito",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeIssuer(Reduced(swap(issuer, "Bairro / Distrito", "Bairro/Distrito")), n);
+         return n.Emit.EnderEmit.xBairro;
+       },
+       "CENTRO"},
+      {"recipient CNPJ/CPF",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeRecipient(Reduced(swap(recipient, "CNPJ", "CNPJ/CPF")), n);
+         return n.Dest.CNPJCPF;
+       },
+       "98765432000198"},
+      {"recipient Bairro/Distrito",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeRecipient(Reduced(swap(recipient, "Bairro / Distrito", "Bairro/Distrito")), n);
+         return n.Dest.EnderDest.xBairro;
+       },
+       "BELA VISTA"},
+      {"recipient Fone/Fax",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeRecipient(Reduced(swap(recipient, "Telefone", "Fone/Fax")), n);
+         return n.Dest.EnderDest.fone;
+       },
+       "1133334444"},
+      {"place CNPJ/CPF",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeRecipient(Reduced(recipient + swap(place, "CNPJ / CPF", "CNPJ/CPF")), n);
+         return n.Entrega.CNPJCPF;
+       },
+       "55666777000262"},
+      {"place Bairro/Distrito",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeRecipient(Reduced(recipient + swap(place, "Bairro / Distrito", "Bairro/Distrito")), n);
+         return n.Entrega.xBairro;
+       },
+       "DISTRITO"},
+      {"Valor dos Produtos",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeTotals(Reduced(swap(totals, "Valor Total dos Produtos", "Valor dos Produtos")), n);
+         return n.Total.ICMSTot.vProd.ToString(2);
+       },
+       "2455.00"},
+      {"Valor dos Descontos",
+       [&](kivNFe::TNFe& n) {
+         ReadNFeTotals(Reduced(swap(totals, "Valor Total dos Descontos", "Valor dos Descontos")), n);
+         return n.Total.ICMSTot.vDesc.ToString(2);
+       },
+       "15.00"},
+  };
+  for (const auto& row : rows) {
+    kivNFe::TNFe nfe;
+    EXPECT_EQ(row.read(nfe), row.expected) << row.label;
+  }
 }
 
 std::string CarrierCells(const std::string& vehicle) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace morvCTeW {
+namespace kivAuxiliar {
 
 // The name that the state's list file gives the municipality code, or the empty text when the
 // file or the code is not there. `pathPrefix` is used as given: it names the files' prefix,
 // delimiter included, as the files have always been named.
 std::string MunicipalityNameFromListFile(std::string_view pathPrefix, std::string_view state, int municipalityCode);
 
-}  // namespace morvCTeW
+}  // namespace kivAuxiliar

@@ -1,0 +1,263 @@
+#include "services/Certificados.h"
+
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Files.h"
+#include "foundation/Rtl.h"
+#include "foundation/Text1252.h"
+#include "foundation/Util.h"
+
+namespace ZemoCertificados {
+
+namespace {
+
+// The certificate field that holds the legal entity's CNPJ.
+constexpr const char* kCnpjOid = "2.16.76.1.3.3";
+
+template <auto Free>
+struct Deleter {
+  template <typename T>
+  void operator()(T* p) const { Free(p); }
+};
+using P12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12_free>>;
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
+
+std::string SerialOf(const X509* cert) {
+  BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+  if (bn == nullptr) return {};
+  char* hex = BN_bn2hex(bn);
+  std::string text = hex ? hex : "";
+  OPENSSL_free(hex);
+  BN_free(bn);
+  return NormalisedSerial(text);
+}
+
+// As the user's store shows it: most specific part first, parts separated by ", ", UTF-8 kept
+// as characters (then stored single-byte like every text of the library).
+std::string SubjectOf(const X509* cert) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  const unsigned long flags = XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV | XN_FLAG_FN_SN |
+                              (ASN1_STRFLGS_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  if (!bio || X509_NAME_print_ex(bio.get(), X509_get_subject_name(cert), 0, flags) < 0) return {};
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  std::string utf8(data, static_cast<std::size_t>(size));
+  return text1252::FromUtf8(utf8).value_or(utf8);
+}
+
+TDateTime ExpiryOf(const X509* cert) {
+  std::tm utc{};
+  if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &utc) != 1) return 0;
+  const std::time_t when = ::timegm(&utc);
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) return 0;
+  TDateTime date = 0;
+  if (!rtl::TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date)) return 0;
+  return date + rtl::EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), 0);
+}
+
+// The digits of the first otherName 2.16.76.1.3.3 of the subject alternative names, whatever
+// string type carries them.
+std::string CnpjOf(const X509* cert) {
+  auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+  if (names == nullptr) return {};
+  std::string cnpj;
+  ASN1_OBJECT* wanted = OBJ_txt2obj(kCnpjOid, 1);
+  for (int i = 0; wanted && i < sk_GENERAL_NAME_num(names); ++i) {
+    const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
+    if (name->type != GEN_OTHERNAME || OBJ_cmp(name->d.otherName->type_id, wanted) != 0) continue;
+    const ASN1_TYPE* value = name->d.otherName->value;
+    if (value == nullptr || value->type == V_ASN1_BOOLEAN || value->type == V_ASN1_NULL ||
+        value->type == V_ASN1_OBJECT)
+      continue;
+    const ASN1_STRING* s = value->value.asn1_string;
+    cnpj = ZemoUtil::KeepOnlyDigits(
+        std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), static_cast<std::size_t>(ASN1_STRING_length(s))));
+    break;
+  }
+  ASN1_OBJECT_free(wanted);
+  GENERAL_NAMES_free(names);
+  return cnpj;
+}
+
+// True when `password` opens the file's integrity check (an empty password is tried both as
+// no password and as the empty one, as the format allows).
+bool PasswordOpens(PKCS12* p12, const std::string& password) {
+  if (!PKCS12_mac_present(p12)) return true;
+  if (password.empty()) return PKCS12_verify_mac(p12, nullptr, 0) == 1 || PKCS12_verify_mac(p12, "", 0) == 1;
+  return PKCS12_verify_mac(p12, password.c_str(), static_cast<int>(password.size())) == 1;
+}
+
+P12Ptr Decode(const std::string& bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  return P12Ptr(d2i_PKCS12(nullptr, &data, static_cast<long>(bytes.size())));
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+// What one file holds once opened: its certificate with key, or only certificates.
+struct Opened {
+  EVP_PKEY* key = nullptr;
+  X509* leaf = nullptr;
+  STACK_OF(X509)* others = nullptr;
+  ~Opened() {
+    EVP_PKEY_free(key);
+    X509_free(leaf);
+    sk_X509_pop_free(others, X509_free);
+  }
+};
+
+struct CacheEntry {
+  PCertificado certificado;
+  std::string arquivoBytes;  // the file as read (encrypted), to check later passwords against
+};
+
+class Cache {
+ public:
+  Cache() { OPENSSL_init_crypto(0, nullptr); }  // so that OpenSSL's own clean-up runs after ours
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, CacheEntry> entries;  // (folder, serial)
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+std::vector<std::filesystem::path> StoreFiles(const std::string& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string ext = rtl::LowerCase(it->path().extension().string());
+    if ((ext == ".pfx" || ext == ".p12") && it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+  return files;
+}
+
+}  // namespace
+
+std::string NormalisedSerial(std::string_view serial) {
+  std::string text = rtl::Trim(rtl::UpperCase(ZemoUtil::RemoveString(" ", serial)));
+  const std::size_t first = text.find_first_not_of('0');
+  if (first == std::string::npos) return text.empty() ? text : "0";
+  return text.substr(first);
+}
+
+TCertificado::TCertificado(X509* leaf, EVP_PKEY* key, std::vector<X509*> chain, std::string arquivo)
+    : leaf_(leaf), key_(key), chain_(std::move(chain)), arquivo_(std::move(arquivo)) {
+  numeroSerie_ = SerialOf(leaf_);
+  subjectName_ = SubjectOf(leaf_);
+  dataVenc_ = ExpiryOf(leaf_);
+  cnpj_ = CnpjOf(leaf_);
+}
+
+TCertificado::~TCertificado() {
+  for (X509* c : chain_) X509_free(c);
+  EVP_PKEY_free(key_);
+  X509_free(leaf_);
+}
+
+std::string TCertificado::CertificadoBase64() const {
+  unsigned char* der = nullptr;
+  const int size = i2d_X509(leaf_, &der);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(4 * ((size + 2) / 3)) + 1, '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), der, size);
+  OPENSSL_free(der);
+  text.resize(static_cast<std::size_t>(std::max(written, 0)));
+  return text;
+}
+
+PCertificado FindCertificate(const std::string& folder, std::string_view serial, const std::string& password) {
+  const std::string wanted = NormalisedSerial(serial);
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  const auto key = std::make_pair(folder, wanted);
+  if (auto hit = cache.entries.find(key); hit != cache.entries.end()) {
+    P12Ptr p12 = Decode(hit->second.arquivoBytes);
+    if (p12 && PasswordOpens(p12.get(), password)) return hit->second.certificado;
+    throw Exception("Senha do Certificado Digital não confere com o arquivo: " + hit->second.certificado->Arquivo());
+  }
+
+  std::vector<std::string> wrongPassword;
+  std::vector<std::string> unreadable;
+  for (const auto& path : StoreFiles(folder)) {
+    const std::string name = path.string();
+    std::string bytes;
+    try {
+      bytes = rtl::ReadWholeFile(name);
+    } catch (const Exception&) {
+      unreadable.push_back(name);
+      continue;
+    }
+    P12Ptr p12 = Decode(bytes);
+    if (!p12) {
+      unreadable.push_back(name);
+      continue;
+    }
+    if (!PasswordOpens(p12.get(), password)) {
+      wrongPassword.push_back(name);
+      continue;
+    }
+    Opened opened;
+    if (PKCS12_parse(p12.get(), password.c_str(), &opened.key, &opened.leaf, &opened.others) != 1) {
+      ERR_clear_error();
+      unreadable.push_back(name);
+      continue;
+    }
+    if (opened.leaf == nullptr) {
+      // No key in the file: its certificates still tell whether it was the one asked for.
+      for (int i = 0; i < sk_X509_num(opened.others); ++i)
+        if (SerialOf(sk_X509_value(opened.others, i)) == wanted)
+          throw Exception("Certificado Digital sem chave privada: " + name);
+      continue;
+    }
+    if (SerialOf(opened.leaf) != wanted) continue;
+    if (opened.key == nullptr) throw Exception("Certificado Digital sem chave privada: " + name);
+    if (X509_check_private_key(opened.leaf, opened.key) != 1) {
+      ERR_clear_error();
+      throw Exception("Erro ao criar a chave do CSP.");
+    }
+    std::vector<X509*> chain;
+    while (opened.others != nullptr && sk_X509_num(opened.others) > 0) chain.push_back(sk_X509_shift(opened.others));
+    auto found = std::make_shared<const TCertificado>(std::exchange(opened.leaf, nullptr),
+                                                      std::exchange(opened.key, nullptr), std::move(chain), name);
+    cache.entries[key] = CacheEntry{found, std::move(bytes)};
+    return found;
+  }
+  ERR_clear_error();
+  if (!wrongPassword.empty())
+    throw Exception("Senha do Certificado Digital não confere com o arquivo: " + Joined(wrongPassword));
+  if (!unreadable.empty()) throw Exception("Arquivo de Certificado Digital ilegível: " + Joined(unreadable));
+  return nullptr;
+}
+
+void ClearCache() {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  cache.entries.clear();
+}
+
+}  // namespace ZemoCertificados

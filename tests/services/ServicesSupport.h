@@ -1,0 +1,76 @@
+// Shared by the services tests: fixtures read as the library's single-byte text, an unsigned
+// CT-e made from a written one, and the independent check of a signature with xmlsec1.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Text1252.h"
+#include "services/Certificados.h"
+#include "tests/cte/TempFolder.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TestPki.h"
+
+namespace zemotest {
+
+inline std::string ServicesData(const std::string& name) { return std::string(ZEMO_TEST_DATA) + "/services/" + name; }
+inline std::string CteSchemas() { return std::string(ZEMO_SCHEMAS) + "/cte-1.04"; }
+
+// A UTF-8 fixture as the library holds it (Windows-1252).
+inline std::string Fixture1252(const std::string& path) {
+  return text1252::FromUtf8(ReadFile(path)).value();
+}
+
+// A written CT-e (tests/data/cte/golden) without its Signature element and the line break and
+// indentation before it, as an issuer has it before signing; still indented.
+inline std::string UnsignedGoldenCte(const std::string& name) {
+  std::string text = Fixture1252(std::string(ZEMO_TEST_DATA) + "/cte/golden/" + name);
+  const std::size_t from = text.find("<Signature");
+  const std::size_t to = text.find("</Signature>");
+  std::size_t start = from;
+  while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\n' || text[start - 1] == '\r')) --start;
+  return text.substr(0, start) + text.substr(to + 12);
+}
+
+// The test client's certificate, found in the test PKI's own folder (its first file).
+inline ZemoCertificados::PCertificado ClientCertificate() {
+  const TestPki& pki = GetTestPki();
+  return ZemoCertificados::FindCertificate(pki.folder, pki.clientSerialHex, pki.clientPassword);
+}
+
+// The message of the Exception `action` raises; "" when it raises none.
+template <class F>
+std::string ErrorOf(F&& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+// Whether xmlsec1 verifies the signature of `signedXml` (the library's text, sent as UTF-8)
+// on the element `idElement` with the test CA as the only trust; `output` gets what it said.
+inline bool VerifiedByXmlsec1(const std::string& signedXml, const std::string& idElement, std::string& output) {
+  std::string folder = (std::filesystem::temp_directory_path() / "zemo-xmlsec1-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return false;
+  const std::string file = folder + "/signed.xml";
+  WriteFile(file, text1252::ToUtf8(signedXml));
+  const std::string log = folder + "/xmlsec1.log";
+  const std::string command = "xmlsec1 --verify --trusted-pem '" + GetTestPki().caCert +
+                              "' --id-attr:Id 'http://www.portalfiscal.inf.br/cte:" + idElement + "' '" + file +
+                              "' > '" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  output = ReadFile(log);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace zemotest
