@@ -236,7 +236,8 @@ class TCteRetRecepcao : public TWebServicesBase {
   bool QueryOnce();
   // Applies the protocols to the documents of the collection (matched by key), builds and saves
   // their authorised documents where the settings say; true when one of these protocols
-  // confirmed a document. Lists every unconfirmed document in ResultMessage.
+  // confirmed a document. Lists every unconfirmed document in ResultMessage, then every file
+  // that could not be written (also passed to OnGerarLog).
   bool ConfirmDocuments(const morvRetConsReciCTe::TProtCTeCollection& protocols);
 
   std::string nRec;  // the receipt number to query

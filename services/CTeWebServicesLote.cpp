@@ -251,6 +251,9 @@ bool TCteRetRecepcao::ConfirmDocuments(const TProtCTeCollection& protocols) {
   auto& settings = Settings();
   const std::string answerNRec = retConsReciCTe_ ? retConsReciCTe_->nRec : nRec;
   bool confirmedNow = false;
+  // The authority has already decided: a file that cannot be written must not hide that, nor
+  // go unnoticed. The protocol stays in the document's model, so it can be written again.
+  std::string saveFailures;
 
   for (const auto& protocol : protocols) {
     // A protocol without a key (the empty one a reply without protocols reads as) is for no
@@ -289,15 +292,17 @@ bool TCteRetRecepcao::ConfirmDocuments(const TProtCTeCollection& protocols) {
         builder.PathCTe = cteFile;
         builder.PathRetConsReciCTe = answerFile;
         builder.GenerateXml();
-        if (!builder.Gerador.ArquivoFormatoXML.empty())
-          builder.Gerador.SaveToFile(document->SavedFileName.empty() ? cteFile : document->SavedFileName);
+        const std::string target = document->SavedFileName.empty() ? cteFile : document->SavedFileName;
+        if (!builder.Gerador.ArquivoFormatoXML.empty() && !builder.Gerador.SaveToFile(target))
+          saveFailures += "Erro ao salvar o CT-e autorizado: " + target + std::string(CRLF);
       }
     }
 
     if (settings.Arquivos().Salvar) {
       const TDateTime date = settings.Arquivos().EmissaoPathCTe ? document->CTe.Ide.dhEmi : 0;
       const std::string folder = ZemoUtil::WithTrailingPathDelimiter(settings.Arquivos().ResolvePathCTe(date));
-      document->SaveToFile(folder + KeyOf(*document) + "-cte.xml");
+      if (!document->SaveToFile(folder + KeyOf(*document) + "-cte.xml"))
+        saveFailures += "Erro ao salvar o CT-e autorizado: " + document->LastSaveError() + std::string(CRLF);
     }
   }
 
@@ -308,6 +313,10 @@ bool TCteRetRecepcao::ConfirmDocuments(const TProtCTeCollection& protocols) {
       unconfirmed += rtl::IntToStr(document.CTe.Ide.nCT) + "->" + document.StatusText + std::string(CRLF);
   }
   if (!unconfirmed.empty()) ResultMessage = "Conhecimento(s) não confirmado(s):" + std::string(CRLF) + unconfirmed;
+  if (!saveFailures.empty()) {
+    ResultMessage += std::string(CRLF) + saveFailures;
+    if (OwnerComponent().OnGerarLog) OwnerComponent().OnGerarLog(saveFailures);
+  }
 
   // Decided from this answer's protocols alone: a document confirmed by an earlier call does
   // not make a batch whose documents were all refused look accepted.

@@ -474,6 +474,38 @@ TEST(BatchResultTest, SavesTheDocumentIntoTheCTeFolder) {
   EXPECT_NE(TempFolder::Read(expected).find("<nProt>135140000000001</nProt>"), std::string::npos);
 }
 
+// The authorised document is built from the saved document and the saved answer and written
+// over the document's file; a file that cannot be written is told, not dropped.
+TEST(BatchResultTest, WritesTheAuthorisedDocumentOrTellsWhyNot) {
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable);
+    Services s;
+    s.component.Configuracoes().Geral().Salvar = true;
+    auto& document = s.Document(kKey1, 1);
+    const std::string saved = s.folder.Prefix() + "saved/";
+    fs::create_directories(saved);
+    const std::string cte = "<CTe " + kNs + "><infCte versao=\"1.04\" Id=\"CTe" + kKey1 + "\"></infCte></CTe>";
+    TempFolder::Write(saved + kKey1 + "-cte.xml", cte);
+    document.SavedFileName = writable ? saved + kKey1 + "-cte.xml" : s.folder.Prefix() + "missing/" + kKey1 + "-cte.xml";
+    const Prot ok{kKey1, 100, "Autorizado o uso do CT-e", "135140000000001"};
+    s.fake.Reply(200, ReceiptAnswer(104, "Lote processado", {ok}));
+    auto& result = s.ws().BatchResult();
+    result.nRec = "351000000012345";
+    EXPECT_TRUE(result.Execute());
+    EXPECT_TRUE(document.Confirmed);
+    if (writable) {
+      EXPECT_EQ(TempFolder::Read(document.SavedFileName),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc versao=\"1.04\" " + kNs + ">" + cte +
+                    ProtocolText(ok) + "</cteProc>\r\n");
+      EXPECT_EQ(result.ResultMessage, "Autorizado o uso do CT-e");
+    } else {
+      const std::string failure = "Erro ao salvar o CT-e autorizado: " + document.SavedFileName + "\r\n";
+      EXPECT_EQ(result.ResultMessage, "Autorizado o uso do CT-e\r\n" + failure);
+      EXPECT_EQ(s.log.back(), failure);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Receipt query
 // ---------------------------------------------------------------------------------------------
