@@ -44,18 +44,19 @@ std::string Env(kivConversao::TkivTipoAmbiente tpAmb) { return kivConversao::Env
 std::string UF(int cUF) { return kivAuxiliar::UFCodeToAbbreviation(cUF); }
 
 // The batch result and the receipt query show the same lines.
-std::string ReceiptSummary(const TRetConsReciCTe& answer, const std::string& nRec) {
+std::string ReceiptSummary(const TRetConsReciCTe& answer) {
   std::string text;
   text += "Ambiente : " + Env(answer.tpAmb) + std::string(CRLF);
   text += "Versão Aplicativo : " + answer.verAplic + std::string(CRLF);
-  text += "Recibo : " + nRec + std::string(CRLF);
+  text += "Recibo : " + answer.nRec + std::string(CRLF);
   text += "Status Código : " + rtl::IntToStr(answer.cStat) + std::string(CRLF);
   text += "Status Descrição : " + answer.xMotivo + std::string(CRLF);
   text += "UF : " + UF(answer.cUF) + std::string(CRLF);
   return text;
 }
 
-// The message of whatever a post or its reading raised.
+// Runs the exchange; whatever it raises comes back as one error, `prefix` followed by its
+// message, passed to the log first when `logTo` is given.
 template <class F>
 void RethrowWithPrefix(F&& action, const std::string& prefix, const TZemoCTe* logTo) {
   std::string cause;
@@ -203,10 +204,17 @@ bool TCteRetRecepcao::Execute() {
     // A failed query leaves at once, without further attempts, with the component idle.
     IdleOnExit idle(OwnerComponent());
     const auto& ws = Settings().WebServices();
-    if (ws.AguardarConsultaRet > 0) Sleeper(ws.AguardarConsultaRet);
+    // A sleeper taken away by the caller means the real pause.
+    const auto wait = [this](std::uint32_t milliseconds) {
+      if (Sleeper)
+        Sleeper(milliseconds);
+      else
+        SleepMilliseconds(milliseconds);
+    };
+    if (ws.AguardarConsultaRet > 0) wait(ws.AguardarConsultaRet);
     // Every answer 105, the last one included, is followed by a wait.
     for (int count = 1; QueryOnce(); ++count) {
-      Sleeper(ws.IntervaloTentativas() == 0 ? 1000 : ws.IntervaloTentativas());
+      wait(ws.IntervaloTentativas() == 0 ? 1000 : ws.IntervaloTentativas());
       if (count > ws.Tentativas()) break;
     }
   }
@@ -232,7 +240,7 @@ bool TCteRetRecepcao::AfterExchange() {
   TRetConsReciCTe& answer = *retConsReciCTe_;
   answer.Leitor.Arquivo = ResultXml;
   answer.ReadXml();
-  Report(ReceiptSummary(answer, nRec));
+  Report(ReceiptSummary(answer));
 
   tpAmb = answer.tpAmb;
   verAplic = answer.verAplic;
@@ -341,7 +349,7 @@ bool TCteRecibo::AfterExchange() {
   TRetConsReciCTe& answer = *retConsReciCTe_;
   answer.Leitor.Arquivo = ResultXml;
   answer.ReadXml();
-  Report(ReceiptSummary(answer, nRec));
+  Report(ReceiptSummary(answer));
 
   tpAmb = answer.tpAmb;
   verAplic = answer.verAplic;
