@@ -5,7 +5,6 @@
 #include "cte/CTeConhecimentos.h"
 #include "cte/CTeDACTEClass.h"
 #include "foundation/Text1252.h"
-#include "services/CTeWebServices.h"
 #include "services/EventoCTe.h"
 #include "services/InutCTe.h"
 
@@ -24,8 +23,6 @@ TZemoCTe::TZemoCTe(TComponent* owner) : TComponent(owner) {
 
   eventoCTe_ = std::make_unique<morvEventoCTe::TEventoCTe>();
   inutCTe_ = std::make_unique<morvInutCTe::TinutCTe>();
-  // The clients keep references to the settings, the collection and the event request.
-  webServices_ = std::make_unique<ZemoCTeWebServices::TWebServices>(*this);
 
   // The settings leave the attempts at 0; a component always retries.
   if (configuracoes_->WebServices().Tentativas() < 1) configuracoes_->WebServices().SetTentativas(5);

@@ -49,8 +49,9 @@ void ShowMessageOnConsole(const std::string& Mensagem);
 
 class TZemoCTe : public TComponent {
  public:
-  // Creates the settings (with 5 attempts), the empty document collection, the event and
-  // number-voiding requests and the web-services container with its nine clients.
+  // Creates the settings (with 5 attempts), the empty document collection and the event and
+  // number-voiding requests; the web-services container with its nine clients is made when it
+  // is first asked for (WebServices()).
   explicit TZemoCTe(TComponent* owner = nullptr);
   // Frees the settings, the collection, the event request, the voiding request and the web
   // services, in this order; a linked printer is told and unlinks itself.
@@ -63,7 +64,11 @@ class TZemoCTe : public TComponent {
   const ZemoCTeConfiguracoes::TConfiguracoes& Configuracoes() const { return *configuracoes_; }
   ZemoCTeConhecimentos::TConhecimentos& Conhecimentos() { return *conhecimentos_; }
   const ZemoCTeConhecimentos::TConhecimentos& Conhecimentos() const { return *conhecimentos_; }
-  ZemoCTeWebServices::TWebServices& WebServices() const { return *webServices_; }
+  // The web-services container, made on the first call (its clients only keep references to the
+  // component, its settings, collection and event request, so when it is made changes nothing).
+  // Defined beside the container, so that a program that never asks for it (the converter) links
+  // none of the services nor their libraries.
+  ZemoCTeWebServices::TWebServices& WebServices() const;
   morvEventoCTe::TEventoCTe& EventoCTe() const { return *eventoCTe_; }
   morvInutCTe::TinutCTe& InutCTe() const { return *inutCTe_; }
 
@@ -88,7 +93,9 @@ class TZemoCTe : public TComponent {
   std::unique_ptr<ZemoCTeConhecimentos::TConhecimentos> conhecimentos_;
   std::unique_ptr<morvEventoCTe::TEventoCTe> eventoCTe_;
   std::unique_ptr<morvInutCTe::TinutCTe> inutCTe_;
-  std::unique_ptr<ZemoCTeWebServices::TWebServices> webServices_;
+  // Held with the deleter it was made with (shared_ptr's), so that destroying the component
+  // does not name the container's destructor either.
+  mutable std::shared_ptr<ZemoCTeWebServices::TWebServices> webServices_;
   std::uint8_t status_ = 0;
 };
 

@@ -144,40 +144,9 @@ std::string TCertificadosConf::NumeroSerie() const { return NormalisedSerial(num
 
 void TCertificadosConf::SetNumeroSerie(std::string_view value) { numeroSerie_ = NormalisedSerial(value); }
 
-// The three certificate values come from the certificate in the store; the lookup fills them
-// on first use, while they are still 0 or empty.
-TDateTime TCertificadosConf::DataVenc() {
-  if (DFeUtil::IsEmpty(numeroSerie_)) return 0;
-  if (dataVenc_ == 0) GetCertificate();
-  return dataVenc_;
-}
-
-std::string TCertificadosConf::SubjectName() {
-  if (DFeUtil::IsEmpty(numeroSerie_)) return {};
-  if (subjectName_.empty()) GetCertificate();
-  return subjectName_;
-}
-
-std::string TCertificadosConf::CNPJ() {
-  if (DFeUtil::IsEmpty(numeroSerie_)) return {};
-  if (cnpj_.empty()) GetCertificate();
-  return cnpj_;
-}
-
 std::string TCertificadosConf::PathCertificados() const {
   if (DFeUtil::IsEmpty(pathCertificados_)) return DFeUtil::ApplicationPath() + "certificados/";
   return ZemoUtil::WithTrailingPathDelimiter(pathCertificados_);
-}
-
-ZemoCertificados::PCertificado TCertificadosConf::GetCertificate() {
-  const std::string serial = NumeroSerie();
-  if (serial.empty()) throw Exception("Número de Série do Certificado Digital não especificado !");
-  ZemoCertificados::PCertificado found = ZemoCertificados::FindCertificate(PathCertificados(), serial, Senha);
-  if (!found) throw Exception("Certificado Digital não encontrado!");
-  dataVenc_ = found->DataVenc();
-  subjectName_ = found->SubjectName();
-  if (!found->CNPJ().empty()) cnpj_ = found->CNPJ();
-  return found;
 }
 
 // ---------------------------------------------------------------------------------------------

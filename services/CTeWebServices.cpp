@@ -359,3 +359,11 @@ void TWebServices::SetTransportFactory(const ZemoHttpTransport::TTransportFactor
 }
 
 }  // namespace ZemoCTeWebServices
+
+// The component's container is made here, on first use, with the component it belongs to: the
+// clients keep references to its settings, collection and event request, which it makes in its
+// constructor.
+ZemoCTeWebServices::TWebServices& ZemoCTe::TZemoCTe::WebServices() const {
+  if (!webServices_) webServices_ = std::make_shared<ZemoCTeWebServices::TWebServices>(const_cast<TZemoCTe&>(*this));
+  return *webServices_;
+}

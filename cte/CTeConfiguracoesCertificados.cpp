@@ -1,0 +1,41 @@
+// The members of TCertificadosConf that reach the certificate store. They stand apart from the
+// rest of the settings so that a program that never asks for a certificate (the converter) does
+// not link the store and the cryptographic library behind it.
+#include "cte/CTeConfiguracoes.h"
+#include "foundation/DFeUtil.h"
+#include "foundation/Exceptions.h"
+
+namespace ZemoCTeConfiguracoes {
+
+// The three certificate values come from the certificate in the store; the lookup fills them
+// on first use, while they are still 0 or empty.
+TDateTime TCertificadosConf::DataVenc() {
+  if (DFeUtil::IsEmpty(numeroSerie_)) return 0;
+  if (dataVenc_ == 0) GetCertificate();
+  return dataVenc_;
+}
+
+std::string TCertificadosConf::SubjectName() {
+  if (DFeUtil::IsEmpty(numeroSerie_)) return {};
+  if (subjectName_.empty()) GetCertificate();
+  return subjectName_;
+}
+
+std::string TCertificadosConf::CNPJ() {
+  if (DFeUtil::IsEmpty(numeroSerie_)) return {};
+  if (cnpj_.empty()) GetCertificate();
+  return cnpj_;
+}
+
+ZemoCertificados::PCertificado TCertificadosConf::GetCertificate() {
+  const std::string serial = NumeroSerie();
+  if (serial.empty()) throw Exception("Número de Série do Certificado Digital não especificado !");
+  ZemoCertificados::PCertificado found = ZemoCertificados::FindCertificate(PathCertificados(), serial, Senha);
+  if (!found) throw Exception("Certificado Digital não encontrado!");
+  dataVenc_ = found->DataVenc();
+  subjectName_ = found->SubjectName();
+  if (!found->CNPJ().empty()) cnpj_ = found->CNPJ();
+  return found;
+}
+
+}  // namespace ZemoCTeConfiguracoes
