@@ -32,7 +32,7 @@ std::string CTePageToXml(std::string page, std::vector<std::string>* alerts) {
   {
     ZemoCTe::TZemoCTe component(nullptr);
     std::string reduced = ReducePage(page);
-    page = std::string();
+    std::string().swap(page);  // frees it (assigning an empty text would keep the buffer)
     CheckPageIsACTe(reduced);
     ZemoCTeConhecimentos::Conhecimento& document = component.Conhecimentos().Add();
     morvCTe::TCTe& cte = document.CTe;
@@ -45,11 +45,11 @@ std::string CTePageToXml(std::string page, std::vector<std::string>* alerts) {
     ReadServiceValues(reduced, cte);
     ReadCargoAndTaxes(reduced, cte);
     // The model holds everything now; the texts go before the document is written twice.
-    reduced = std::string();
+    std::string().swap(reduced);
 
     component.Conhecimentos().GenerateAll();
     // Only the alerts of this first writing are wanted; its text would sit beside the second.
-    document.XmlText = std::string();
+    std::string().swap(document.XmlText);
     if (alerts) {
       TStringList lines;
       lines.SetText(document.AlertText);

@@ -1,5 +1,6 @@
 #include "converter/PagrelCTePage.h"
 
+#include <array>
 #include <cstring>
 
 #include "converter/IBGETabela.h"
@@ -161,8 +162,6 @@ class PageReducer {
   bool headerRun_ = true;
 };
 
-bool Contains(std::string_view set, char c) { return set.find(c) != npos; }
-
 // The text after the first opening marker found from 0-based `from` up to the next closing
 // marker; empty when either is missing.
 std::string_view Between(std::string_view text, std::string_view opening, std::string_view closing,
@@ -266,9 +265,13 @@ std::string PartAfterDash(std::string_view text, bool emptyWhenNoDash) {
 }
 
 std::string KeepChars(std::string_view text, std::string_view set) {
+  // The set as a table: the keys of a large page are kept digit by digit.
+  std::array<bool, 256> kept{};
+  for (const char c : set) kept[static_cast<unsigned char>(c)] = true;
   std::string result;
+  result.reserve(text.size());
   for (const char c : text)
-    if (Contains(set, c)) result.push_back(c);
+    if (kept[static_cast<unsigned char>(c)]) result.push_back(c);
   return result;
 }
 

@@ -35,12 +35,11 @@ std::string DecodePage(std::string bytes, const std::string& path) {
   return bytes;
 }
 
-// The text as the file is saved: UTF-8, in lines ended by CR LF.
+// The text as the file is saved: UTF-8, in lines ended by CR LF; made in the document's buffer.
 std::string SavedText(std::string xml) {
-  std::string text = text1252::ToUtf8(xml);
-  xml = std::string();
-  TStringList::NormalizeText(text);
-  return text;
+  text1252::ToUtf8InPlace(xml);
+  TStringList::NormalizeText(xml);
+  return xml;
 }
 
 // "1 alerta", "3 alertas".

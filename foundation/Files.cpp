@@ -73,8 +73,12 @@ std::string ReadWholeFile(const std::string& path) {
     }
   };
   // A regular file is read straight into a buffer of its size: a page of tens of megabytes is
-  // neither copied while a buffer grows nor held twice.
-  std::string bytes(known && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0, '\0');
+  // neither copied while a buffer grows nor held twice. The buffer has room for an eighth more,
+  // so that a caller can make its line breaks CR LF in place; room never written costs no memory.
+  const std::size_t size = known && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string bytes;
+  bytes.reserve(size + size / 8);
+  bytes.resize(size);
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);

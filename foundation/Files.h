@@ -11,7 +11,8 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder and its missing parents; false when that fails.
 bool ForceDirectories(const std::string& path);
-// The file's bytes; raises EFOpenError "Cannot open file \"<path>\". <reason>".
+// The file's bytes (with room for an eighth more); raises EFOpenError "Cannot open file
+// \"<path>\". <reason>".
 std::string ReadWholeFile(const std::string& path);
 // Writes a temporary file beside `path` and renames it over `path`, so a failure leaves no
 // partial file and keeps an earlier one intact; raises EFCreateError "Cannot create file

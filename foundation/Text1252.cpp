@@ -93,6 +93,34 @@ std::string ToUtf8(std::string_view cp1252) {
   return out;
 }
 
+void ToUtf8InPlace(std::string& text) {
+  // Each byte from 0x80 on takes two or three bytes in UTF-8.
+  const std::size_t n = text.size();
+  std::size_t grow = 0;
+  for (std::size_t i = AsciiRun(text.data(), n); i < n; ++i) {
+    const char32_t cp = ToUnicode(static_cast<unsigned char>(text[i]));
+    grow += cp < 0x80 ? 0 : cp < 0x800 ? 1 : 2;
+  }
+  if (grow == 0) return;
+  // Filled from the back, so that no byte is overwritten before it is read.
+  text.resize(n + grow);
+  char* const p = text.data();
+  std::size_t w = n + grow;
+  for (std::size_t r = n; r > 0 && w > r;) {
+    const char32_t cp = ToUnicode(static_cast<unsigned char>(p[--r]));
+    if (cp < 0x80) {
+      p[--w] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      p[--w] = static_cast<char>(0x80 | (cp & 0x3F));
+      p[--w] = static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+      p[--w] = static_cast<char>(0x80 | (cp & 0x3F));
+      p[--w] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      p[--w] = static_cast<char>(0xE0 | (cp >> 12));
+    }
+  }
+}
+
 std::optional<std::string> FromUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());

@@ -16,6 +16,8 @@ unsigned char FromUnicode(char32_t codePoint);
 
 // Windows-1252 text as UTF-8 (for the console and other UTF-8 consumers).
 std::string ToUtf8(std::string_view cp1252);
+// ToUtf8 made in the text's own buffer (a large document is not held twice).
+void ToUtf8InPlace(std::string& text);
 // Strict UTF-8 decoding into Windows-1252: nullopt when the text is not well-formed UTF-8
 // (bad continuation, truncated sequence, overlong form, surrogate, value above U+10FFFF).
 std::optional<std::string> FromUtf8(std::string_view utf8);

@@ -9,6 +9,7 @@ namespace ZemoUtil {
 
 std::string OnlyDigits(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   for (char c : text)
     if (IsAsciiDigit(c)) out += c;
   return out;

@@ -24,6 +24,20 @@ constexpr std::array<Escape, 5> kEscapes = {{
 // Tab, LF and CR may stand in XML text; every other C0 control makes the document ill-formed.
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
+// Every byte as folding writes it: an accented letter as its plain letter, anything else outside
+// printable ASCII as a blank. A table, since every field of a document goes through it.
+constexpr std::array<char, 256> kFolded = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    const std::size_t at = kAccented.find(c);
+    if (at != std::string_view::npos) c = kPlain[at];
+    const auto byte = static_cast<unsigned char>(c);
+    table[static_cast<std::size_t>(b)] = byte < 32 || byte > 126 ? ' ' : c;
+  }
+  return table;
+}();
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -103,10 +117,7 @@ std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool fold
   out.reserve(text.size() + text.size() / 8);
   for (char c : text) {
     if (foldAccents) {
-      const std::size_t at = kAccented.find(c);
-      if (at != std::string_view::npos) c = kPlain[at];
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 || byte > 126) c = ' ';
+      c = kFolded[static_cast<unsigned char>(c)];
     } else if (IsForbiddenControl(static_cast<unsigned char>(c))) {
       c = ' ';
     }

@@ -50,7 +50,7 @@ void CheckSomeItemWasRead(const kivNFe::TNFe& nfe) {
 
 std::string NFePageToXml(std::string page, std::vector<std::string>* alerts) {
   const std::string reduced = ReduceNFePage(page);
-  page = std::string();
+  std::string().swap(page);  // frees it (assigning an empty text would keep the buffer)
   return BuildNFeXmlFromPageText(reduced, alerts);
 }
 

@@ -35,6 +35,13 @@ TEST(Text1252Test, RoundTripsEveryByteThroughUtf8) {
     const std::string one(1, static_cast<char>(b));
     EXPECT_EQ(text1252::FromUtf8(text1252::ToUtf8(one)).value(), one) << b;
   }
+  // In place, every byte at once, between runs of ASCII.
+  std::string all = "<xml>";
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  all += "</xml>";
+  std::string inPlace = all;
+  text1252::ToUtf8InPlace(inPlace);
+  EXPECT_EQ(inPlace, text1252::ToUtf8(all));
 }
 
 TEST(Text1252Test, ConversionTable) {
