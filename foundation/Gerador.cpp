@@ -77,16 +77,12 @@ bool MatchesBarList(std::string_view list, std::string_view text) {
   return false;
 }
 
-void TGerador::AppendIndented(std::string_view element) {
-  if (!Opcoes.IdentarXML) {
-    ArquivoFormatoXML += element;
-    return;
-  }
-  // A negative level (unbalanced groups) or width gives no blanks.
-  if (Opcoes.IndentLevel > 0 && Opcoes.TamanhoIdentacao > 0)
+void TGerador::AppendIndented(std::initializer_list<std::string_view> parts) {
+  if (Opcoes.IdentarXML && Opcoes.IndentLevel > 0 && Opcoes.TamanhoIdentacao > 0)
     ArquivoFormatoXML.append(static_cast<std::size_t>(Opcoes.TamanhoIdentacao) * static_cast<std::size_t>(Opcoes.IndentLevel), ' ');
-  ArquivoFormatoXML += element;
-  ArquivoFormatoXML += "\r\n";
+  // A negative level (unbalanced groups) or width gives no blanks.
+  for (const std::string_view part : parts) ArquivoFormatoXML += part;
+  if (Opcoes.IdentarXML) ArquivoFormatoXML += "\r\n";
 }
 
 void TGerador::WriteGroup(std::string_view group, std::string_view id, bool level) {
@@ -126,7 +122,7 @@ void TGerador::WriteGroup(std::string_view group, std::string_view id, bool leve
 
   if (level && closing) --Opcoes.IndentLevel;
   if (MatchesBarList(OutdentTags, group)) --Opcoes.IndentLevel;
-  if (!Opcoes.SomenteValidar) AppendIndented("<" + std::string(group) + ">");
+  if (!Opcoes.SomenteValidar) AppendIndented({"<", group, ">"});
   if (level && !closing) ++Opcoes.IndentLevel;
 }
 

@@ -4,6 +4,7 @@
 // pipe-separated text is filled in ArquivoFormatoTXT (namespace kivGerador).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -85,7 +86,9 @@ class TGerador {
   bool SaveToFile(const std::string& fileName, bool txt = false) const;
 
  private:
-  void AppendIndented(std::string_view element);
+  // The element, given in parts (written one after the other, no copy joins them), on a line of
+  // its own when indenting: the level's blanks, the element, CR LF.
+  void AppendIndented(std::initializer_list<std::string_view> parts);
 };
 
 // True when `text` begins with one of the entries of the bar list ("|a|b|").

@@ -130,15 +130,14 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
 
   if (Opcoes.SomenteValidar) return;
 
-  FillTxtField(fieldTag, f.empty ? std::string() : f.text);
+  FillTxtField(fieldTag, f.empty ? std::string_view() : std::string_view(f.text));
 
   if (occurrence == 1 && f.empty) {
-    AppendIndented(Opcoes.TagVaziaNoFormatoResumido ? "<" + fieldTag + "/>"
-                                                    : "<" + fieldTag + "></" + fieldTag + ">");
+    if (Opcoes.TagVaziaNoFormatoResumido) AppendIndented({"<", fieldTag, "/>"});
+    else AppendIndented({"<", fieldTag, "></", fieldTag, ">"});
   } else if (occurrence == 1 || !f.empty) {
-    AppendIndented("<" + fieldTag + ">" +
-                   kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, f.text, Opcoes.RetirarAcentos) + "</" +
-                   fieldTag + ">");
+    AppendIndented({"<", fieldTag, ">", kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, f.text, Opcoes.RetirarAcentos),
+                    "</", fieldTag, ">"});
   }
 }
 

@@ -106,6 +106,7 @@ TEST_P(HugePagesTest, SameAnswerLinearWorkBoundedMemory) {
   const Measured quarter = Measure(c, quarterPage);
   const Measured full = Measure(c, fullPage);
   RecordProperty("work", std::to_string(full.work));
+  if (full.memory) RecordProperty("memory", std::to_string(*full.memory));
   // The same page grown four times over gets the same answer.
   EXPECT_EQ(full.outcome.converted, quarter.outcome.converted)
       << text1252::ToUtf8(full.outcome.failure) << " / " << text1252::ToUtf8(quarter.outcome.failure);
@@ -119,7 +120,7 @@ TEST_P(HugePagesTest, SameAnswerLinearWorkBoundedMemory) {
   EXPECT_LE(full.work, 9 * fullPage.size() + (1u << 20));
   // The sanitizer keeps freed memory in quarantine, so memory is judged in the normal build only.
   if (!kSanitized && full.memory) {
-    EXPECT_LT(*full.memory, 20 * fullPage.size());
+    EXPECT_LT(*full.memory, 12 * fullPage.size());
   }
 }
 
