@@ -22,6 +22,8 @@ constexpr std::size_t npos = std::string_view::npos;
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
   if (from > text.size()) return npos;
   if (needle.empty()) return from;
+  // Also keeps an empty text's null data away from memmem.
+  if (needle.size() > text.size() - from) return npos;
   const void* at = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
   return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : npos;
 }
