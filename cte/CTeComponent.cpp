@@ -1,7 +1,13 @@
 #include "cte/CTeComponent.h"
 
+#include <cstdio>
+
 #include "cte/CTeConhecimentos.h"
 #include "cte/CTeDACTEClass.h"
+#include "foundation/Text1252.h"
+#include "services/CTeWebServices.h"
+#include "services/EventoCTe.h"
+#include "services/InutCTe.h"
 
 namespace ZemoCTe {
 
@@ -16,8 +22,10 @@ TZemoCTe::TZemoCTe(TComponent* owner) : TComponent(owner) {
 
   conhecimentos_ = std::make_unique<TConhecimentos>(this);
 
-  // The event request, the number-voiding request and the web-services container (which makes
-  // the service clients) are created here once the service layer exists.
+  eventoCTe_ = std::make_unique<morvEventoCTe::TEventoCTe>();
+  inutCTe_ = std::make_unique<morvInutCTe::TinutCTe>();
+  // The clients keep references to the settings, the collection and the event request.
+  webServices_ = std::make_unique<ZemoCTeWebServices::TWebServices>(*this);
 
   // The settings leave the attempts at 0; a component always retries.
   if (configuracoes_->WebServices().Tentativas() < 1) configuracoes_->WebServices().SetTentativas(5);
@@ -26,7 +34,10 @@ TZemoCTe::TZemoCTe(TComponent* owner) : TComponent(owner) {
 TZemoCTe::~TZemoCTe() {
   configuracoes_.reset();
   conhecimentos_.reset();
-  // The service objects are freed here, after the collection, once they exist.
+  // No client touches what it refers to while it is destroyed.
+  eventoCTe_.reset();
+  inutCTe_.reset();
+  webServices_.reset();
 }
 
 void TZemoCTe::SetDACTe(TZemoCTeDACTEClass* printer) {
@@ -41,6 +52,12 @@ void TZemoCTe::SetDACTe(TZemoCTeDACTEClass* printer) {
     printer->FreeNotification(this);
     printer->SetZemoCTE(this);
   }
+}
+
+void ShowMessageOnConsole(const std::string& Mensagem) {
+  const std::string line = text1252::ToUtf8(Mensagem) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
 }
 
 void TZemoCTe::SetStatus(std::uint8_t value) {

@@ -18,6 +18,15 @@ class TConhecimentos;
 namespace ZemoCTeDACTEClass {
 class TZemoCTeDACTEClass;
 }
+namespace ZemoCTeWebServices {
+class TWebServices;
+}
+namespace morvEventoCTe {
+class TEventoCTe;
+}
+namespace morvInutCTe {
+class TinutCTe;
+}
 
 namespace ZemoCTe {
 
@@ -31,12 +40,20 @@ class TZemoCTe;
 using TZemoCTeLog = std::function<void(const std::string& Mensagem)>;
 // Called with the component as sender.
 using TNotifyEvent = std::function<void(TZemoCTe& Sender)>;
+// Shows a service summary to the user; must return at once (no dialog waits for an answer).
+using TZemoCTeMessage = std::function<void(const std::string& Mensagem)>;
+
+// The message handler a new component starts with: the text, as UTF-8, and a line end on
+// standard output.
+void ShowMessageOnConsole(const std::string& Mensagem);
 
 class TZemoCTe : public TComponent {
  public:
-  // Creates the settings (with 5 attempts) and the empty document collection.
+  // Creates the settings (with 5 attempts), the empty document collection, the event and
+  // number-voiding requests and the web-services container with its nine clients.
   explicit TZemoCTe(TComponent* owner = nullptr);
-  // Frees the settings, then the collection; a linked printer is told and unlinks itself.
+  // Frees the settings, the collection, the event request, the voiding request and the web
+  // services, in this order; a linked printer is told and unlinks itself.
   ~TZemoCTe() override;
 
   ZemoCTeDACTEClass::TZemoCTeDACTEClass* DACTe() const { return dacte_; }
@@ -46,6 +63,9 @@ class TZemoCTe : public TComponent {
   const ZemoCTeConfiguracoes::TConfiguracoes& Configuracoes() const { return *configuracoes_; }
   ZemoCTeConhecimentos::TConhecimentos& Conhecimentos() { return *conhecimentos_; }
   const ZemoCTeConhecimentos::TConhecimentos& Conhecimentos() const { return *conhecimentos_; }
+  ZemoCTeWebServices::TWebServices& WebServices() const { return *webServices_; }
+  morvEventoCTe::TEventoCTe& EventoCTe() const { return *eventoCTe_; }
+  morvInutCTe::TinutCTe& InutCTe() const { return *inutCTe_; }
 
   // What the component is doing: 0 idle, 1 status query, 2 batch submission, 3 batch result,
   // 4 situation query, 5 cancellation, 6 number voiding, 8 register query, 11 event submission.
@@ -55,9 +75,8 @@ class TZemoCTe : public TComponent {
 
   TNotifyEvent OnStatusChange;
   TZemoCTeLog OnGerarLog;
-
-  // The web-services container, the event request and the number-voiding request are owned
-  // here as well; they join the component together with the service layer.
+  // Where the services show their summaries when WebServices.Visualizar is set; replaceable.
+  TZemoCTeMessage ShowMessage = ShowMessageOnConsole;
 
  protected:
   // Drops the printer link when the linked printer is destroyed.
@@ -67,6 +86,9 @@ class TZemoCTe : public TComponent {
   ZemoCTeDACTEClass::TZemoCTeDACTEClass* dacte_ = nullptr;
   std::unique_ptr<ZemoCTeConfiguracoes::TConfiguracoes> configuracoes_;
   std::unique_ptr<ZemoCTeConhecimentos::TConhecimentos> conhecimentos_;
+  std::unique_ptr<morvEventoCTe::TEventoCTe> eventoCTe_;
+  std::unique_ptr<morvInutCTe::TinutCTe> inutCTe_;
+  std::unique_ptr<ZemoCTeWebServices::TWebServices> webServices_;
   std::uint8_t status_ = 0;
 };
 

@@ -78,6 +78,9 @@ class TWebServicesConf : public TComponent {
   void SetIntervaloTentativas(std::uint32_t value);
   bool AjustaAguardaConsultaRet = false;
   bool Salvar = false;                  // keep copies of the SOAP envelopes
+  // PEM file of the authorities that sign the services' server certificates (their chain is not
+  // in the system's bundle); the system's bundle when empty. The server is always verified.
+  std::string CABundle;
 
  private:
   std::string uf_;

@@ -1,0 +1,377 @@
+#include "services/CTeWebServices.h"
+
+#include <charconv>
+
+#include "cte/CTeComponent.h"
+#include "cte/CTeConfiguracoes.h"
+#include "cte/CTeConhecimentos.h"
+#include "foundation/AccessKey.h"
+#include "foundation/DateTime.h"
+#include "foundation/Rtl.h"
+#include "foundation/Text1252.h"
+#include "foundation/Util.h"
+#include "services/EventoCTe.h"
+
+namespace ZemoCTeWebServices {
+
+using ZemoCTe::TZemoCTe;
+using ZemoCTeConhecimentos::TConhecimentos;
+using ZemoHttpTransport::ETransportError;
+using ZemoHttpTransport::THttpReply;
+using ZemoHttpTransport::TTransportOptions;
+
+namespace {
+
+constexpr std::string_view CTeNs = "http://www.portalfiscal.inf.br/cte";
+constexpr std::string_view NFeNs = "http://www.portalfiscal.inf.br/nfe";
+
+// status, layout namespace, service name, operation, result element, request and response suffix
+constexpr TExchangeRow StatusRow{1, CTeNs, "CteStatusServico", "cteStatusServicoCT", "cteStatusServicoCTResult",
+                                 "-ped-sta.xml", "-sta.xml"};
+constexpr TExchangeRow BatchRow{2, CTeNs, "CteRecepcao", "cteRecepcaoLote", "cteRecepcaoLoteResult", "-env-lot.xml",
+                                "-rec.xml"};
+constexpr TExchangeRow ReceiptRow{3, CTeNs, "CteRetRecepcao", "cteRetRecepcao", "cteRetRecepcaoResult",
+                                  "-ped-rec.xml", "-pro-rec.xml"};
+constexpr TExchangeRow SituationRow{4, CTeNs, "CteConsulta", "cteConsultaCT", "cteConsultaCTResult", "-ped-sit.xml",
+                                    "-sit.xml"};
+constexpr TExchangeRow CancellationRow{5, CTeNs, "CteCancelamento", "cteCancelamentoCT", "cteCancelamentoCTResult",
+                                       "-ped-can.xml", "-can.xml"};
+constexpr TExchangeRow VoidingRow{6, CTeNs, "CteInutilizacao", "cteInutilizacaoCT", "cteInutilizacaoCTResult",
+                                  "-ped-inu.xml", "-inu.xml"};
+constexpr TExchangeRow RegisterRow{8, NFeNs, "CadConsultaCadastro2", "", "consultaCadastro2Result", "-ped-cad.xml",
+                                   "-cad.xml"};
+constexpr TExchangeRow EventRow{11, CTeNs, "CteRecepcaoEvento", "cteRecepcaoEvento", "cteRecepcaoEventoResult",
+                                "-ped-evento.xml", "-eve.xml"};
+constexpr TExchangeRow NoRow{0, CTeNs, "", "", "", "", ""};
+
+// The characters of codes 0 to 32 removed at both ends.
+std::string TrimControls(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+  return std::string(text.substr(first, last - first));
+}
+
+// The current time as the copies of the status and register queries are named.
+std::string TimeStamp() { return rtl::FormatDateTime("yyyymmddhhnnss", rtl::Now()); }
+
+// One level of XML character references decoded: the five named ones and numeric ones (code
+// points beyond the code page become its nearest character). Anything else stays as it is.
+std::string DecodeOneLevel(std::string_view text) {
+  constexpr std::pair<std::string_view, char> named[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '&') {
+      bool done = false;
+      for (const auto& [reference, character] : named) {
+        if (text.substr(i, reference.size()) == reference) {
+          out += character;
+          i += reference.size();
+          done = true;
+          break;
+        }
+      }
+      if (!done && text.substr(i, 2) == "&#") {
+        const bool hex = text.substr(i, 3) == "&#x" || text.substr(i, 3) == "&#X";
+        const std::size_t start = i + (hex ? 3 : 2);
+        const std::size_t end = text.find(';', start);
+        std::uint32_t code = 0;
+        if (end != std::string_view::npos && end > start && end - start <= 8) {
+          const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, code, hex ? 16 : 10);
+          if (ec == std::errc() && ptr == text.data() + end && code > 0 && code <= 0x10FFFF) {
+            out += static_cast<char>(text1252::FromUnicode(static_cast<char32_t>(code)));
+            i = end + 1;
+            done = true;
+          }
+        }
+      }
+      if (done) continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+// "-ped-sta.xml" -> "-ped-sta-soap.xml".
+std::string SoapName(std::string_view suffix) {
+  constexpr std::string_view xml = ".xml";
+  if (suffix.size() >= xml.size() && suffix.substr(suffix.size() - xml.size()) == xml)
+    return std::string(suffix.substr(0, suffix.size() - xml.size())) + "-soap.xml";
+  return std::string(suffix) + "-soap";
+}
+
+// Puts the component's status back to idle however the exchange ends.
+class StatusScope {
+ public:
+  StatusScope(TZemoCTe& component, std::uint8_t status) : component_(component) { component_.SetStatus(status); }
+  ~StatusScope() { component_.SetStatus(0); }
+  StatusScope(const StatusScope&) = delete;
+  StatusScope& operator=(const StatusScope&) = delete;
+
+ private:
+  TZemoCTe& component_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TWebServicesBase
+// ---------------------------------------------------------------------------------------------
+
+TWebServicesBase::TWebServicesBase(TZemoCTe& owner)
+    : TransportFactory([](const TTransportOptions& options) {
+        return std::unique_ptr<ZemoHttpTransport::THttpTransport>(new ZemoHttpTransport::TCurlTransport(options));
+      }),
+      owner_(owner),
+      settings_(owner.Configuracoes()) {}
+
+TWebServicesBase::~TWebServicesBase() = default;
+
+bool TWebServicesBase::Execute() {
+  EpecRouting = false;
+  BuildRequest();
+  LoadUrl();
+  return false;
+}
+
+void TWebServicesBase::LoadUrl() {
+  const auto kind = ServiceKind();
+  if (!kind) return;
+  const auto& ws = settings_.WebServices();
+  const int form = settings_.Geral().FormaEmissaoCodigo();
+  Url = CTeUtil::GetServiceUrl(ws.UFCodigo(), ws.AmbienteCodigo(), form, *kind);
+  if (EpecRouting) Url = CTeUtil::GetServiceUrl(ws.UFCodigo(), ws.AmbienteCodigo(), form, ZemoCTeUtil::skRecepcaoEventoEPEC);
+}
+
+TTransportOptions TWebServicesBase::ConfigureTransport() {
+  const auto& ws = settings_.WebServices();
+  TTransportOptions options;
+  options.CABundle = ws.CABundle;
+  // Proxy credentials only mean something with a proxy: without ProxyHost none is used at all.
+  if (!ws.ProxyHost.empty()) {
+    options.ProxyHost = ws.ProxyHost;
+    options.ProxyPort = ws.ProxyPort;
+    if (!rtl::Trim(ws.ProxyUser).empty()) options.ProxyUser = ws.ProxyUser;
+    if (!rtl::Trim(ws.ProxyPass).empty()) options.ProxyPass = ws.ProxyPass;
+  }
+  // The certificate that signs also identifies the client to the server; the key stays in memory.
+  const auto certificate = settings_.Certificados().GetCertificate();
+  options.ClientCertificate = ZemoHttpTransport::TClientCertificate(certificate->Certificado(),
+                                                                   certificate->ChavePrivada(), certificate->Cadeia());
+  if (options.ClientCertificate.Empty()) {
+    const std::string reason = "o certificado " + certificate->NumeroSerie() + " não pode ser usado na conexão";
+    if (owner_.OnGerarLog) owner_.OnGerarLog("ERRO: Erro OnBeforePost: " + reason);
+    throw Exception("Erro OnBeforePost: " + reason);
+  }
+  return options;
+}
+
+const TExchangeRow& TWebServicesBase::Row() const { return NoRow; }
+
+TEnvelopeParts TWebServicesBase::EnvelopeParts() const {
+  TEnvelopeParts parts;
+  parts.cUF = settings_.WebServices().UFCodigo();
+  return parts;
+}
+
+std::string TWebServicesBase::BuildEnvelope(const TEnvelopeParts& parts, std::string_view serviceNamespace,
+                                            std::string_view requestData) {
+  const std::string p(parts.prefix);
+  const std::string ns(serviceNamespace);
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+         "<" + p + ":Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:" + p + "=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<" + p + ":Header>"
+         "<" + std::string(parts.headerElement) + " xmlns=\"" + ns + "\">"
+         "<cUF>" + std::to_string(parts.cUF) + "</cUF>"
+         "<versaoDados>" + std::string(parts.versaoDados) + "</versaoDados>"
+         "</" + std::string(parts.headerElement) + ">"
+         "</" + p + ":Header>"
+         "<" + p + ":Body>"
+         "<" + std::string(parts.bodyElement) + " xmlns=\"" + ns + "\">" + std::string(requestData) +
+         "</" + std::string(parts.bodyElement) + ">"
+         "</" + p + ":Body>"
+         "</" + p + ":Envelope>";
+}
+
+void TWebServicesBase::SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const {
+  fileName = CopyPrefix() + (soap ? SoapName(suffix) : std::string(suffix));
+  settings_.Geral().SaveFile(fileName, content);
+}
+
+bool TWebServicesBase::Exchange() {
+  const TExchangeRow& row = Row();
+  const std::string serviceNamespace = std::string(row.layoutNamespace) + "/wsdl/" + std::string(row.serviceName);
+  const std::string envelope = BuildEnvelope(EnvelopeParts(), serviceNamespace, RequestData);
+
+  StatusScope status(owner_, row.status);
+  if (settings_.Geral().Salvar) SaveCopy(row.requestSuffix, false, RequestData, RequestFileName);
+  if (settings_.WebServices().Salvar) SaveCopy(row.requestSuffix, true, envelope, RequestFileName);
+
+  const auto transport = TransportFactory(ConfigureTransport());
+  const std::string url = TrimControls(Url);
+  const std::string action = row.operation.empty() ? serviceNamespace : serviceNamespace + "/" + std::string(row.operation);
+  // The one place the request becomes UTF-8: what was signed and validated is what is sent.
+  const THttpReply reply = transport->Post(url, action, text1252::ToUtf8(envelope));
+
+  if (reply.Status < 200 || reply.Status > 299) {
+    std::string text = "O WebService respondeu com o status HTTP " + std::to_string(reply.Status);
+    text += reply.FaultReason.empty() ? "." : ": " + reply.FaultReason;
+    throw ETransportError(text);
+  }
+  const auto decoded = text1252::FromUtf8(reply.Body);
+  if (!decoded) {
+    // The bytes are kept as they came, so that what the authority said can still be looked at.
+    if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, reply.Body, ResponseFileName);
+    if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, reply.Body, ResponseFileName);
+    throw Exception("A resposta do WebService " + url + " não está codificada em UTF-8.");
+  }
+  // The envelope keeps its character references, so that it stays well-formed; only a result
+  // whose content is itself escaped XML is decoded, one level.
+  SoapResponse = ZemoUtil::ReplaceAccentedChars(*decoded);
+  ResultXml = ZemoUtil::ExtractElement(SoapResponse, row.resultElement, false);
+  if (TrimControls(ResultXml).rfind("&lt;", 0) == 0) ResultXml = ZemoUtil::ReplaceAccentedChars(DecodeOneLevel(ResultXml));
+
+  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, ResultXml, ResponseFileName);
+  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, SoapResponse, ResponseFileName);
+  return AfterExchange();
+}
+
+void TWebServicesBase::Report(const std::string& summary) const {
+  if (settings_.WebServices().Visualizar && owner_.ShowMessage) owner_.ShowMessage(summary);
+  if (owner_.OnGerarLog) owner_.OnGerarLog(summary);
+}
+
+void TWebServicesBase::LogAndRaise(const std::string& text, bool componentException) const {
+  if (owner_.OnGerarLog) owner_.OnGerarLog(text);
+  if (componentException) throw ZemoCTe::EZemoCTeException(text);
+  throw Exception(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clients
+// ---------------------------------------------------------------------------------------------
+
+bool TCTeStatusServico::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeStatusServico::Row() const { return StatusRow; }
+std::string TCTeStatusServico::CopyPrefix() const { return TimeStamp(); }
+
+TCTeRecepcao::TCTeRecepcao(TZemoCTe& owner, TConhecimentos& documents) : TWebServicesBase(owner), documents_(documents) {}
+bool TCTeRecepcao::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeRecepcao::Row() const { return BatchRow; }
+
+TCteRetRecepcao::TCteRetRecepcao(TZemoCTe& owner, TConhecimentos& documents)
+    : TWebServicesBase(owner), documents_(documents) {}
+bool TCteRetRecepcao::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCteRetRecepcao::Row() const { return ReceiptRow; }
+
+bool TCteRecibo::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCteRecibo::Row() const { return ReceiptRow; }
+
+bool TCTeConsulta::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeConsulta::Row() const { return SituationRow; }
+
+bool TCTeCancelamento::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeCancelamento::Row() const { return CancellationRow; }
+
+bool TCTeInutilizacao::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeInutilizacao::Row() const { return VoidingRow; }
+std::string TCTeInutilizacao::CopyPrefix() const {
+  const std::size_t at = rtl::UpperCase(ID).find("ID");
+  if (at == std::string::npos) return ID;
+  return ID.substr(0, at) + ID.substr(at + 2);
+}
+
+bool TCTeConsultaCadastro::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeConsultaCadastro::Row() const { return RegisterRow; }
+TEnvelopeParts TCTeConsultaCadastro::EnvelopeParts() const {
+  TEnvelopeParts parts;
+  parts.headerElement = "nfeCabecMsg";
+  parts.bodyElement = "nfeDadosMsg";
+  parts.cUF = kivAuxiliar::UFAbbreviationToCode(UF);
+  parts.versaoDados = "2.00";
+  return parts;
+}
+std::string TCTeConsultaCadastro::CopyPrefix() const { return TimeStamp(); }
+
+TCTeEnvEvento::TCTeEnvEvento(TZemoCTe& owner, morvEventoCTe::TEventoCTe& events) : TWebServicesBase(owner), events_(events) {}
+bool TCTeEnvEvento::Execute() {
+  TWebServicesBase::Execute();
+  return Exchange();
+}
+const TExchangeRow& TCTeEnvEvento::Row() const { return EventRow; }
+std::string TCTeEnvEvento::CopyPrefix() const { return std::to_string(events_.idLote); }
+TEnvelopeParts TCTeEnvEvento::EnvelopeParts() const {
+  TEnvelopeParts parts = TWebServicesBase::EnvelopeParts();
+  if (parts.cUF == 51) parts.prefix = "soap";
+  return parts;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TWebServices
+// ---------------------------------------------------------------------------------------------
+
+TWebServices::TWebServices(TZemoCTe& owner) : TWebServicesBase(owner) {
+  statusService_ = std::make_unique<TCTeStatusServico>(owner);
+  batchSubmission_ = std::make_unique<TCTeRecepcao>(owner, owner.Conhecimentos());
+  batchResult_ = std::make_unique<TCteRetRecepcao>(owner, owner.Conhecimentos());
+  receiptQuery_ = std::make_unique<TCteRecibo>(owner);
+  situationQuery_ = std::make_unique<TCTeConsulta>(owner);
+  cancellation_ = std::make_unique<TCTeCancelamento>(owner);
+  voiding_ = std::make_unique<TCTeInutilizacao>(owner);
+  registerQuery_ = std::make_unique<TCTeConsultaCadastro>(owner);
+  eventSubmission_ = std::make_unique<TCTeEnvEvento>(owner, owner.EventoCTe());
+}
+
+TWebServices::~TWebServices() {
+  // Freed in the order they were made.
+  statusService_.reset();
+  batchSubmission_.reset();
+  batchResult_.reset();
+  receiptQuery_.reset();
+  situationQuery_.reset();
+  cancellation_.reset();
+  voiding_.reset();
+  registerQuery_.reset();
+  eventSubmission_.reset();
+}
+
+void TWebServices::SetTransportFactory(const ZemoHttpTransport::TTransportFactory& factory) {
+  TransportFactory = factory;
+  for (TWebServicesBase* client :
+       std::initializer_list<TWebServicesBase*>{statusService_.get(), batchSubmission_.get(), batchResult_.get(),
+                                                receiptQuery_.get(), situationQuery_.get(), cancellation_.get(),
+                                                voiding_.get(), registerQuery_.get(), eventSubmission_.get()})
+    client->TransportFactory = factory;
+}
+
+}  // namespace ZemoCTeWebServices

@@ -1,0 +1,332 @@
+// The CT-e service clients (namespace ZemoCTeWebServices): TWebServicesBase builds each client's
+// request (signed and validated where the kind asks for it), chooses the URL and performs the
+// SOAP exchange over HTTPS; TWebServices is the component's container of the nine clients.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/CTeUtil.h"
+#include "services/HttpTransport.h"
+
+namespace ZemoCTe {
+class TZemoCTe;
+}
+namespace ZemoCTeConfiguracoes {
+class TConfiguracoes;
+}
+namespace ZemoCTeConhecimentos {
+class TConhecimentos;
+}
+namespace morvEventoCTe {
+class TEventoCTe;
+}
+
+namespace ZemoCTeWebServices {
+
+// The batch text a submission may carry, in characters.
+inline constexpr std::size_t MaxBatchSize = 512000;
+
+// What one client's exchange uses (the envelope, the status, the copies).
+struct TExchangeRow {
+  std::uint8_t status;                 // the component's status while the call runs
+  std::string_view layoutNamespace;    // CT-e, or NF-e for the register query
+  std::string_view serviceName;        // "/wsdl/" + this after the layout namespace
+  std::string_view operation;          // the SOAP action's last part; empty: the namespace alone
+  std::string_view resultElement;      // the element of the reply that holds the answer
+  std::string_view requestSuffix;      // of the request copy, such as "-ped-sta.xml"
+  std::string_view responseSuffix;     // of the response copy, such as "-sta.xml"
+};
+
+// The parts of the SOAP envelope that differ between clients.
+struct TEnvelopeParts {
+  std::string_view prefix = "soap12";          // of the Envelope, Header and Body elements
+  std::string_view headerElement = "cteCabecMsg";
+  std::string_view bodyElement = "cteDadosMsg";
+  int cUF = 0;
+  std::string_view versaoDados = "1.04";
+};
+
+class TWebServicesBase {
+ public:
+  // Keeps the component and its settings (neither owned).
+  explicit TWebServicesBase(ZemoCTe::TZemoCTe& owner);
+  virtual ~TWebServicesBase();
+  TWebServicesBase(const TWebServicesBase&) = delete;
+  TWebServicesBase& operator=(const TWebServicesBase&) = delete;
+
+  // Clears EpecRouting, builds the request of the client's kind, sets Url; returns false. Every
+  // client's own Execute runs it first, then the exchange.
+  virtual bool Execute();
+
+  std::string RequestData;     // the request XML (no declaration) put into the SOAP body
+  std::string SoapResponse;    // the whole reply, decoded
+  std::string ResultXml;       // the content of the result element of the reply
+  std::string ResultMessage;   // a short result or failure text
+  std::string Url;             // the service URL
+  std::string ResponseFileName;  // the response copy saved last
+  std::string RequestFileName;   // the request copy saved last
+  bool EpecRouting = false;    // an EPEC event is being sent: the contingency authority's URL
+
+  ZemoCTeConfiguracoes::TConfiguracoes& Settings() const { return settings_; }
+  ZemoCTe::TZemoCTe& OwnerComponent() const { return owner_; }
+
+  // Makes the transport of each exchange from the options ConfigureTransport gives; libcurl
+  // unless a caller (a test) puts another in its place.
+  ZemoHttpTransport::TTransportFactory TransportFactory;
+
+  // The SOAP envelope around `requestData`, one line, as every client sends it.
+  static std::string BuildEnvelope(const TEnvelopeParts& parts, std::string_view serviceNamespace,
+                                   std::string_view requestData);
+
+ protected:
+  // The service kind of the client's URL; none for the container.
+  virtual std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const { return std::nullopt; }
+  // Runs the request builder of the client's kind; the container builds nothing.
+  virtual void BuildRequest() {}
+  // Sets Url from the settings' state, environment and emission form and the client's kind,
+  // then, with EpecRouting, with the EPEC kind instead.
+  void LoadUrl();
+  // The options of the transport of one post: the CA bundle, the client certificate from the
+  // certificate lookup, the proxy (only when ProxyHost is set) and the time-outs.
+  ZemoHttpTransport::TTransportOptions ConfigureTransport();
+
+  // The row of the client's exchange; the container has none.
+  virtual const TExchangeRow& Row() const;
+  // The envelope parts of the client: "soap12", "cteCabecMsg" with the configured state's code.
+  virtual TEnvelopeParts EnvelopeParts() const;
+  // The start of the copies' names, asked anew for each copy.
+  virtual std::string CopyPrefix() const { return {}; }
+  // Steps 11 to 13 of the exchange (read the reply, report, copy the values); returns the
+  // call's result. The base reads nothing and returns false.
+  virtual bool AfterExchange() { return false; }
+
+  // The exchange after the request is built: envelope, status, copies, post, decoding, reply
+  // copies, then AfterExchange; the status goes back to 0 on every path. Raises what the
+  // transport raises, and a clear error for an HTTP error status (with the SOAP fault's reason)
+  // or a reply that is not UTF-8.
+  bool Exchange();
+
+  // Step 12: shows the summary when WebServices.Visualizar is set and passes it to OnGerarLog.
+  void Report(const std::string& summary) const;
+  // Passes the text to OnGerarLog when assigned, then raises it (as EZemoCTeException when
+  // asked).
+  [[noreturn]] void LogAndRaise(const std::string& text, bool componentException = false) const;
+
+  // The request builders of the nine kinds; each leaves its request in RequestData.
+  void BuildServiceStatusRequest();
+  void BuildBatchRequest(const std::string& lote, ZemoCTeConhecimentos::TConhecimentos& documents);
+  void BuildReceiptResultRequest(const std::string& nRec);
+  void BuildReceiptQueryRequest(const std::string& nRec);
+  void BuildSituationQueryRequest(const std::string& chCTe);
+  void BuildCancellationRequest(const std::string& chCTe, const std::string& nProt, const std::string& xJust);
+  // Returns the Id the voiding request was given.
+  std::string BuildVoidingRequest(const std::string& CNPJ, int ano, int modelo, int serie, int nCTIni, int nCTFin,
+                                  const std::string& xJust);
+  void BuildRegisterQueryRequest(const std::string& UF, const std::string& IE, const std::string& CNPJ,
+                                 const std::string& CPF);
+  // The component's event request, copied into a request of its own with the batch number.
+  void BuildEventRequest(morvEventoCTe::TEventoCTe& events, int idLote);
+
+ private:
+  // The generated text of a signed request, signed; raises `prefix` + the reason on failure.
+  // The generated text of a request, signed with the settings' certificate; a signing failure
+  // is logged and raised as `failure` + its reason.
+  std::string SignRequest(const std::string& text, std::string_view failure, bool componentException);
+  // Validates RequestData; a failure is logged and raised as `failure` + its reason.
+  void ValidateRequest(std::string_view failure, bool componentException);
+  void SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const;
+
+  ZemoCTe::TZemoCTe& owner_;
+  ZemoCTeConfiguracoes::TConfiguracoes& settings_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The nine clients. Each runs TWebServicesBase::Execute and the exchange of its row; what a
+// client reads from its reply, reports and returns is its own.
+// ---------------------------------------------------------------------------------------------
+
+class TCTeStatusServico : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  bool Execute() override;
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skStatusServico; }
+  void BuildRequest() override { BuildServiceStatusRequest(); }
+  const TExchangeRow& Row() const override;
+  std::string CopyPrefix() const override;
+};
+
+class TCTeRecepcao : public TWebServicesBase {
+ public:
+  TCTeRecepcao(ZemoCTe::TZemoCTe& owner, ZemoCTeConhecimentos::TConhecimentos& documents);
+  bool Execute() override;
+
+  std::string Lote;  // the batch number
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRecepcao; }
+  void BuildRequest() override { BuildBatchRequest(Lote, documents_); }
+  const TExchangeRow& Row() const override;
+  std::string CopyPrefix() const override { return Lote; }
+
+  ZemoCTeConhecimentos::TConhecimentos& documents_;
+};
+
+class TCteRetRecepcao : public TWebServicesBase {
+ public:
+  TCteRetRecepcao(ZemoCTe::TZemoCTe& owner, ZemoCTeConhecimentos::TConhecimentos& documents);
+  bool Execute() override;
+
+  std::string nRec;  // the receipt number to query
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRetRecepcao; }
+  void BuildRequest() override { BuildReceiptResultRequest(nRec); }
+  const TExchangeRow& Row() const override;
+  std::string CopyPrefix() const override { return nRec; }
+
+  ZemoCTeConhecimentos::TConhecimentos& documents_;
+};
+
+class TCteRecibo : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  bool Execute() override;
+
+  std::string nRec;  // the receipt number to query
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRetRecepcao; }
+  void BuildRequest() override { BuildReceiptQueryRequest(nRec); }
+  const TExchangeRow& Row() const override;
+  std::string CopyPrefix() const override { return nRec; }
+};
+
+class TCTeConsulta : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  bool Execute() override;
+
+  std::string chCTe;  // the access key to query
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skConsulta; }
+  void BuildRequest() override { BuildSituationQueryRequest(chCTe); }
+  const TExchangeRow& Row() const override;
+  std::string CopyPrefix() const override { return chCTe; }
+};
+
+class TCTeCancelamento : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  bool Execute() override;
+
+  std::string chCTe;  // the access key of the CT-e to cancel
+  std::string nProt;  // its authorisation protocol
+  std::string xJust;  // the justification
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skCancelamento; }
+  void BuildRequest() override { BuildCancellationRequest(chCTe, nProt, xJust); }
+  const TExchangeRow& Row() const override;
+  std::string CopyPrefix() const override { return chCTe; }
+};
+
+class TCTeInutilizacao : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  bool Execute() override;
+
+  std::string CNPJ;
+  int ano = 0;
+  int modelo = 0;
+  int serie = 0;
+  int nCTIni = 0;
+  int nCTFin = 0;
+  std::string xJust;
+  std::string ID;  // the request's Id, set by the request builder
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skInutilizacao; }
+  void BuildRequest() override { ID = BuildVoidingRequest(CNPJ, ano, modelo, serie, nCTIni, nCTFin, xJust); }
+  const TExchangeRow& Row() const override;
+  // The Id without its first "ID" (in any case).
+  std::string CopyPrefix() const override;
+};
+
+class TCTeConsultaCadastro : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  bool Execute() override;
+
+  std::string UF;  // the state whose register is queried
+  std::string IE;
+  std::string CNPJ;
+  std::string CPF;
+
+ protected:
+  // The configured state's URL, whatever state is queried.
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skConsultaCadastro; }
+  void BuildRequest() override { BuildRegisterQueryRequest(UF, IE, CNPJ, CPF); }
+  const TExchangeRow& Row() const override;
+  // The NF-e header with the queried state's code and data version "2.00".
+  TEnvelopeParts EnvelopeParts() const override;
+  std::string CopyPrefix() const override;
+};
+
+class TCTeEnvEvento : public TWebServicesBase {
+ public:
+  TCTeEnvEvento(ZemoCTe::TZemoCTe& owner, morvEventoCTe::TEventoCTe& events);
+  bool Execute() override;
+
+  int idLote = 0;  // the batch number of the events
+
+ protected:
+  std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRecepcaoEvento; }
+  void BuildRequest() override { BuildEventRequest(events_, idLote); }
+  const TExchangeRow& Row() const override;
+  // "soap" instead of "soap12" for the MT authority (state code 51).
+  TEnvelopeParts EnvelopeParts() const override;
+  std::string CopyPrefix() const override;
+
+  morvEventoCTe::TEventoCTe& events_;
+};
+
+// The component's container of the nine clients, created in this order and freed in this order.
+class TWebServices : public TWebServicesBase {
+ public:
+  explicit TWebServices(ZemoCTe::TZemoCTe& owner);
+  ~TWebServices() override;
+
+  TCTeStatusServico& StatusService() const { return *statusService_; }
+  TCTeRecepcao& BatchSubmission() const { return *batchSubmission_; }
+  TCteRetRecepcao& BatchResult() const { return *batchResult_; }
+  TCteRecibo& ReceiptQuery() const { return *receiptQuery_; }
+  TCTeConsulta& SituationQuery() const { return *situationQuery_; }
+  TCTeCancelamento& Cancellation() const { return *cancellation_; }
+  TCTeInutilizacao& Voiding() const { return *voiding_; }
+  TCTeConsultaCadastro& RegisterQuery() const { return *registerQuery_; }
+  TCTeEnvEvento& EventSubmission() const { return *eventSubmission_; }
+
+  // Puts the factory into every client (tests post to a fake or a loopback server this way).
+  void SetTransportFactory(const ZemoHttpTransport::TTransportFactory& factory);
+
+ private:
+  std::unique_ptr<TCTeStatusServico> statusService_;
+  std::unique_ptr<TCTeRecepcao> batchSubmission_;
+  std::unique_ptr<TCteRetRecepcao> batchResult_;
+  std::unique_ptr<TCteRecibo> receiptQuery_;
+  std::unique_ptr<TCTeConsulta> situationQuery_;
+  std::unique_ptr<TCTeCancelamento> cancellation_;
+  std::unique_ptr<TCTeInutilizacao> voiding_;
+  std::unique_ptr<TCTeConsultaCadastro> registerQuery_;
+  std::unique_ptr<TCTeEnvEvento> eventSubmission_;
+};
+
+}  // namespace ZemoCTeWebServices

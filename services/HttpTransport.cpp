@@ -1,0 +1,200 @@
+#include "services/HttpTransport.h"
+
+#include <curl/curl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "foundation/Text1252.h"
+
+namespace ZemoHttpTransport {
+
+namespace {
+
+constexpr std::string_view Soap12Namespace = "http://www.w3.org/2003/05/soap-envelope";
+constexpr std::string_view Soap11Namespace = "http://schemas.xmlsoap.org/soap/envelope/";
+
+void InitCurlOnce() {
+  // curl_global_init is not safe to race with itself; every transport goes through here first.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw ETransportError("Erro ao iniciar a biblioteca de comunicação.");
+  });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Appends one header to the list, keeping the list when curl has no memory for it.
+void AddHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::string& header) {
+  curl_slist* grown = curl_slist_append(list.get(), header.c_str());
+  if (grown == nullptr) throw ETransportError("Erro ao montar os cabeçalhos da requisição.");
+  list.release();
+  list.reset(grown);
+}
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+// Installs the client certificate into the TLS context curl is about to use, so that the key
+// never leaves process memory (no file, no PEM copy handed to curl).
+CURLcode InstallClientCertificate(CURL*, void* sslContext, void* certificate) {
+  auto* ctx = static_cast<SSL_CTX*>(sslContext);
+  const auto& cert = *static_cast<const TClientCertificate*>(certificate);
+  if (SSL_CTX_use_certificate(ctx, cert.Certificate()) != 1) return CURLE_SSL_CERTPROBLEM;
+  if (SSL_CTX_use_PrivateKey(ctx, cert.Key()) != 1) return CURLE_SSL_CERTPROBLEM;
+  if (SSL_CTX_check_private_key(ctx) != 1) return CURLE_SSL_CERTPROBLEM;
+  for (const auto& extra : cert.Chain())
+    if (SSL_CTX_add1_chain_cert(ctx, extra.get()) != 1) return CURLE_SSL_CERTPROBLEM;
+  return CURLE_OK;
+}
+
+template <class T>
+void SetOption(CURL* curl, CURLoption option, T value) {
+  const CURLcode code = curl_easy_setopt(curl, option, value);
+  if (code != CURLE_OK) throw ETransportError(std::string("Erro ao configurar a comunicação: ") + curl_easy_strerror(code));
+}
+
+bool IsElement(const xmlNode* node, std::string_view localName) {
+  return node->type == XML_ELEMENT_NODE && localName == reinterpret_cast<const char*>(node->name);
+}
+
+bool InSoapNamespace(const xmlNode* node) {
+  if (node->ns == nullptr || node->ns->href == nullptr) return false;
+  std::string_view href = reinterpret_cast<const char*>(node->ns->href);
+  return href == Soap12Namespace || href == Soap11Namespace;
+}
+
+const xmlNode* FindFault(const xmlNode* node) {
+  for (; node != nullptr; node = node->next) {
+    if (IsElement(node, "Fault") && InSoapNamespace(node)) return node;
+    if (const xmlNode* inner = FindFault(node->children)) return inner;
+  }
+  return nullptr;
+}
+
+const xmlNode* Child(const xmlNode* parent, std::string_view localName) {
+  for (const xmlNode* c = parent->children; c != nullptr; c = c->next)
+    if (IsElement(c, localName)) return c;
+  return nullptr;
+}
+
+std::string ContentOf(const xmlNode* node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  if (content == nullptr) return {};
+  std::string utf8 = reinterpret_cast<const char*>(content);
+  xmlFree(content);
+  auto text = text1252::FromUtf8(utf8);
+  if (!text) return {};
+  std::string& s = *text;
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+TClientCertificate::TClientCertificate(X509* certificate, EVP_PKEY* key, const std::vector<X509*>& chain) {
+  if (certificate != nullptr && X509_up_ref(certificate) == 1) certificate_.reset(certificate, X509_free);
+  if (key != nullptr && EVP_PKEY_up_ref(key) == 1) key_.reset(key, EVP_PKEY_free);
+  for (X509* extra : chain)
+    if (extra != nullptr && X509_up_ref(extra) == 1) chain_.emplace_back(extra, X509_free);
+}
+
+TCurlTransport::TCurlTransport(TTransportOptions options) : options_(std::move(options)) { InitCurlOnce(); }
+
+THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapAction, const std::string& body) {
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) throw ETransportError("Erro ao iniciar a comunicação com " + url);
+  CURL* curl = handle.get();
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  THttpReply reply;
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  AddHeader(headers, "Content-Type: " + std::string(SoapContentType));
+  AddHeader(headers, "SOAPAction: \"" + soapAction + "\"");
+  // curl's own Accept and Expect headers are dropped: the request carries only ours.
+  AddHeader(headers, "Accept:");
+  AddHeader(headers, "Expect:");
+
+  SetOption(curl, CURLOPT_ERRORBUFFER, errorText);
+  SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+  SetOption(curl, CURLOPT_URL, url.c_str());
+  // The certificate checks below only mean something over TLS: nothing else is spoken.
+  SetOption(curl, CURLOPT_PROTOCOLS_STR, "https");
+  SetOption(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  SetOption(curl, CURLOPT_POST, 1L);
+  SetOption(curl, CURLOPT_POSTFIELDS, body.data());
+  SetOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  SetOption(curl, CURLOPT_HTTPHEADER, headers.get());
+  SetOption(curl, CURLOPT_WRITEFUNCTION, CollectBody);
+  SetOption(curl, CURLOPT_WRITEDATA, &reply.Body);
+
+  SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options_.CABundle.empty()) {
+    // The configured bundle is the whole trust: the system's folder of authorities is not added.
+    SetOption(curl, CURLOPT_CAINFO, options_.CABundle.c_str());
+    SetOption(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  if (!options_.ClientCertificate.Empty()) {
+    SetOption(curl, CURLOPT_SSL_CTX_FUNCTION, InstallClientCertificate);
+    SetOption(curl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&options_.ClientCertificate));
+  }
+
+  if (options_.ProxyHost.empty()) {
+    // An empty proxy text turns off the proxy variables of the environment as well.
+    SetOption(curl, CURLOPT_PROXY, "");
+  } else {
+    const std::string proxy = options_.ProxyHost + ":" + options_.ProxyPort;
+    SetOption(curl, CURLOPT_PROXY, proxy.c_str());
+    SetOption(curl, CURLOPT_NOPROXY, "");
+    SetOption(curl, CURLOPT_PROXYUSERNAME, options_.ProxyUser.c_str());
+    SetOption(curl, CURLOPT_PROXYPASSWORD, options_.ProxyPass.c_str());
+  }
+
+  SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, options_.ConnectTimeoutMs);
+  SetOption(curl, CURLOPT_TIMEOUT_MS, options_.TimeoutMs);
+
+  const CURLcode result = curl_easy_perform(curl);
+  if (result != CURLE_OK) {
+    std::string cause = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+    // curl's texts are ASCII but may carry bytes from a peer; keep the message printable.
+    for (char& c : cause)
+      if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
+    throw ETransportError("Erro de comunicação com " + url + ": " + cause);
+  }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
+  if (reply.Status < 200 || reply.Status > 299) reply.FaultReason = SoapFaultReason(reply.Body);
+  return reply;
+}
+
+std::string SoapFaultReason(std::string_view body) {
+  if (body.empty() || body.size() > static_cast<size_t>(INT32_MAX)) return {};
+  // No network, no entity substitution, no messages on stderr: the reply is outside input.
+  xmlDoc* doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) return {};
+  std::string reason;
+  if (const xmlNode* fault = FindFault(xmlDocGetRootElement(doc))) {
+    if (const xmlNode* reasonNode = Child(fault, "Reason")) {
+      if (const xmlNode* text = Child(reasonNode, "Text")) reason = ContentOf(text);
+    } else if (const xmlNode* faultString = Child(fault, "faultstring")) {
+      reason = ContentOf(faultString);
+    }
+  }
+  xmlFreeDoc(doc);
+  return reason;
+}
+
+}  // namespace ZemoHttpTransport

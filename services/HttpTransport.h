@@ -1,0 +1,92 @@
+// The HTTPS transport of the web services (namespace ZemoHttpTransport): one SOAP post to one
+// URL, answered by the status, the body and the SOAP fault's reason. THttpTransport is the seam
+// the service clients post through; TCurlTransport is the real one (libcurl over OpenSSL).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <openssl/types.h>
+
+#include "foundation/Exceptions.h"
+
+namespace ZemoHttpTransport {
+
+// The one content type every request carries.
+inline constexpr std::string_view SoapContentType = "application/soap+xml; charset=utf-8";
+
+// No HTTP reply arrived: connection refused, TLS failure (an untrusted server, a refused client
+// certificate), time-out, bad URL. The message names the URL and the cause, never a secret.
+class ETransportError : public Exception {
+  using Exception::Exception;
+};
+
+// What came back from one post.
+struct THttpReply {
+  long Status = 0;          // the HTTP status code
+  std::string Body;         // the body's bytes as received (UTF-8 on the wire)
+  std::string FaultReason;  // the SOAP fault's reason text (Windows-1252) when the body is a fault
+};
+
+// A client certificate with its private key (and the chain certificates sent with it), held in
+// memory only. Copies share the OpenSSL objects.
+class TClientCertificate {
+ public:
+  TClientCertificate() = default;
+  // Takes a reference of its own to each object; the caller keeps its references.
+  TClientCertificate(X509* certificate, EVP_PKEY* key, const std::vector<X509*>& chain = {});
+
+  bool Empty() const { return !certificate_ || !key_; }
+  X509* Certificate() const { return certificate_.get(); }
+  EVP_PKEY* Key() const { return key_.get(); }
+  const std::vector<std::shared_ptr<X509>>& Chain() const { return chain_; }
+
+ private:
+  std::shared_ptr<X509> certificate_;
+  std::shared_ptr<EVP_PKEY> key_;
+  std::vector<std::shared_ptr<X509>> chain_;
+};
+
+// How a TCurlTransport connects.
+struct TTransportOptions {
+  // PEM file of the authorities trusted for the server's certificate; the system's bundle when
+  // empty. Peer and host name are always verified.
+  std::string CABundle;
+  TClientCertificate ClientCertificate;  // sent when the server asks; none when empty
+  // With ProxyHost empty no proxy is used at all (not even one named by the environment).
+  std::string ProxyHost;
+  std::string ProxyPort;
+  std::string ProxyUser;
+  std::string ProxyPass;                 // secret: never put in a message
+  long ConnectTimeoutMs = 30000;         // for the connection and the TLS handshake
+  long TimeoutMs = 120000;               // for the whole post, reply included
+};
+
+class THttpTransport {
+ public:
+  virtual ~THttpTransport() = default;
+  // Posts `body` (UTF-8) to `url` with the SOAP content type and `soapAction`; returns whatever
+  // HTTP reply arrives, error statuses included; raises ETransportError when none arrives.
+  virtual THttpReply Post(const std::string& url, const std::string& soapAction, const std::string& body) = 0;
+};
+
+// Makes the transport of one exchange from the options the client configured.
+using TTransportFactory = std::function<std::unique_ptr<THttpTransport>(const TTransportOptions&)>;
+
+class TCurlTransport : public THttpTransport {
+ public:
+  explicit TCurlTransport(TTransportOptions options);
+  THttpReply Post(const std::string& url, const std::string& soapAction, const std::string& body) override;
+
+ private:
+  TTransportOptions options_;
+};
+
+// The reason text of a SOAP 1.2 fault (Fault/Reason/Text) or SOAP 1.1 fault (faultstring) in
+// `body`, as Windows-1252; empty when the body is no well-formed SOAP fault.
+std::string SoapFaultReason(std::string_view body);
+
+}  // namespace ZemoHttpTransport

@@ -1,0 +1,488 @@
+// The nine clients of the component's web services on the fake transport: each one's request,
+// URL, SOAP action and envelope; the batch limits, the signed requests' failures, the EPEC
+// routing, the transport options and the secrets that must stay out of every output.
+#include "services/CTeWebServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <openssl/x509.h>
+
+#include "cte/CTeComponent.h"
+#include "cte/CTeConfiguracoes.h"
+#include "cte/CTeConhecimentos.h"
+#include "foundation/DateTime.h"
+#include "foundation/Exceptions.h"
+#include "services/CTeUtil.h"
+#include "services/EventoCTe.h"
+#include "tests/cte/TempFolder.h"
+#include "tests/services/ServicesSupport.h"
+#include "tests/support/FakeTransport.h"
+#include "tests/support/TestPki.h"
+
+using namespace ZemoCTeWebServices;
+using namespace kivConversao;
+using ZemoCTe::TZemoCTe;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kKey = "35140311222333000181570010000001230123456789";  // issued in SP
+const std::string kNs = "xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.04\"";
+
+// The official schemas plus a CC-e detail schema of the tests' own (layout 1.04 has none).
+std::string SchemaFolder(const TempFolder& folder) {
+  const fs::path target = folder.Path() / "schemas";
+  fs::create_directories(target);
+  for (const auto& entry : fs::directory_iterator(zemotest::CteSchemas()))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), target / entry.path().filename());
+  fs::copy_file(zemotest::ServicesData("evCCeCTe.xsd"), target / "evCCeCTe_v1.04.xsd");
+  return target.string() + "/";
+}
+
+// A component set for homologation in SP with the test PKI's client certificate, posting to
+// the fake transport.
+struct Services {
+  TempFolder folder;
+  TZemoCTe component;
+  zemotest::FakeTransport fake;
+  std::vector<std::string> log;
+  std::vector<std::string> shown;
+
+  Services() {
+    auto& settings = component.Configuracoes();
+    settings.Geral().SetPathSalvar(folder.Prefix() + "saved/");
+    settings.Geral().PathSchemas = SchemaFolder(folder);
+    settings.WebServices().SetUF("SP");
+    settings.WebServices().SetAmbiente(taHomologacao);
+    settings.WebServices().CABundle = zemotest::GetTestPki().caCert;
+    settings.Certificados().SetPathCertificados(zemotest::GetTestPki().folder);
+    settings.Certificados().SetNumeroSerie(zemotest::GetTestPki().clientSerialHex);
+    settings.Certificados().Senha = zemotest::GetTestPki().clientPassword;
+    component.WebServices().SetTransportFactory(fake.Factory());
+    component.OnGerarLog = [this](const std::string& m) { log.push_back(m); };
+    component.ShowMessage = [this](const std::string& m) { shown.push_back(m); };
+  }
+  TWebServices& ws() { return component.WebServices(); }
+};
+
+void FillEvent(TZemoCTe& component, TkivTpEvento type) {
+  auto& item = component.EventoCTe().Evento.Add();
+  auto& e = item.InfEvento;
+  e.CNPJ = "11222333000181";
+  e.chCTe = kKey;
+  e.dhEvento = rtl::EncodeDate(2014, 3, 20) + rtl::EncodeTime(10, 30, 0, 0);
+  e.tpEvento = type;
+  e.nSeqEvento = 1;
+  if (type == teCCe) {
+    auto& c = e.detEvento.infCorrecao.Add();
+    c.grupoAlterado = "ide";
+    c.campoAlterado = "natOp";
+    c.valorAlterado = "PRESTACAO DE SERVICO";
+  } else if (type == teEPEC) {
+    e.detEvento.xJust = "Falha na comunicacao com a SEFAZ";
+    e.detEvento.vICMS = Currency::FromUnits(1200);
+    e.detEvento.vTPrest = Currency::FromUnits(10000);
+    e.detEvento.vCarga = Currency::FromUnits(500000);
+    e.detEvento.toma = tmRemetente;
+    e.detEvento.UF = "SP";
+    e.detEvento.CNPJCPF = "11222333000181";
+    e.detEvento.IE = "110042490114";
+    e.detEvento.modal = mdRodoviario;
+    e.detEvento.UFIni = "SP";
+    e.detEvento.UFFim = "RJ";
+  }
+}
+
+std::string Envelope(const std::string& prefix, const std::string& header, const std::string& service, int cUF,
+                     const std::string& versao, const std::string& body, const std::string& request) {
+  const std::string ns = (header == "nfeCabecMsg" ? "http://www.portalfiscal.inf.br/nfe/wsdl/"
+                                                  : "http://www.portalfiscal.inf.br/cte/wsdl/") + service;
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + prefix +
+         ":Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:" + prefix + "=\"http://www.w3.org/2003/05/soap-envelope\"><" + prefix + ":Header><" + header +
+         " xmlns=\"" + ns + "\"><cUF>" + std::to_string(cUF) + "</cUF><versaoDados>" + versao + "</versaoDados></" +
+         header + "></" + prefix + ":Header><" + prefix + ":Body><" + body + " xmlns=\"" + ns + "\">" + request + "</" +
+         body + "></" + prefix + ":Body></" + prefix + ":Envelope>";
+}
+
+struct ClientCase {
+  const char* name;
+  std::function<TWebServicesBase&(Services&)> prepare;  // fills the client, returns it
+  ZemoCTeUtil::TServiceKind kind;
+  const char* service;
+  const char* operation;                 // "" for the register query: the action is the namespace
+  const char* prefix;
+  const char* header;
+  int cUF;
+  const char* versaoDados;
+  const char* body;
+  std::string request;                   // the exact request; for a signed one, its unsigned text
+  const char* signedElement;             // the element whose signature is checked; null unsigned
+};
+
+void PrintTo(const ClientCase& c, std::ostream* os) { *os << c.name; }
+
+class ClientRequestTest : public ::testing::TestWithParam<ClientCase> {};
+
+TEST_P(ClientRequestTest, PostsItsEnvelopeToItsServiceAndAction) {
+  const ClientCase& c = GetParam();
+  Services s;
+  TWebServicesBase& client = c.prepare(s);
+  s.fake.Reply(200, "<soap:Envelope/>");
+  client.Execute();
+
+  ASSERT_EQ(s.fake.Posts().size(), 1u);
+  const auto& post = s.fake.Posts()[0];
+  EXPECT_EQ(post.url, CTeUtil::GetServiceUrl(35, 2, 1, c.kind));
+  const std::string ns = std::string(c.operation).empty() ? "http://www.portalfiscal.inf.br/nfe/wsdl/" + std::string(c.service)
+                                                          : "http://www.portalfiscal.inf.br/cte/wsdl/" + std::string(c.service);
+  EXPECT_EQ(post.soapAction, std::string(c.operation).empty() ? ns : ns + "/" + c.operation);
+  EXPECT_EQ(post.body, Envelope(c.prefix, c.header, c.service, c.cUF, c.versaoDados, c.body, client.RequestData));
+  if (c.signedElement == nullptr) {
+    EXPECT_EQ(client.RequestData, c.request);
+  } else {
+    // The unsigned text, then the signature before the closing root tag, on one line.
+    const std::string root = c.request.substr(c.request.rfind("</"));
+    const std::string head = c.request.substr(0, c.request.size() - root.size());
+    EXPECT_EQ(client.RequestData.substr(0, head.size()), head);
+    EXPECT_EQ(client.RequestData.compare(head.size(), 10, "<Signature"), 0) << client.RequestData;
+    EXPECT_EQ(client.RequestData.substr(client.RequestData.size() - root.size() - 12), "</Signature>" + root);
+    EXPECT_EQ(client.RequestData.find('\n'), std::string::npos);
+    std::string output;
+    EXPECT_TRUE(zemotest::VerifiedByXmlsec1(client.RequestData, c.signedElement, output)) << output;
+  }
+  EXPECT_EQ(s.component.Status(), 0);
+}
+
+const std::string kVoidingId = "ID351122233300018157001000000010000000020";
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, ClientRequestTest,
+    ::testing::Values(
+        ClientCase{"Status", [](Services& s) -> TWebServicesBase& { return s.ws().StatusService(); },
+                   ZemoCTeUtil::skStatusServico, "CteStatusServico", "cteStatusServicoCT", "soap12", "cteCabecMsg", 35,
+                   "1.04", "cteDadosMsg",
+                   "<consStatServCte " + kNs + "><tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServCte>", nullptr},
+        ClientCase{"Batch",
+                   [](Services& s) -> TWebServicesBase& {
+                     s.ws().BatchSubmission().Lote = "L-17";
+                     return s.ws().BatchSubmission();
+                   },
+                   ZemoCTeUtil::skRecepcao, "CteRecepcao", "cteRecepcaoLote", "soap12", "cteCabecMsg", 35, "1.04",
+                   "cteDadosMsg", "<enviCTe " + kNs + "><idLote>17</idLote></enviCTe>", nullptr},
+        ClientCase{"BatchResult",
+                   [](Services& s) -> TWebServicesBase& {
+                     s.ws().BatchResult().nRec = "351000000012345";
+                     return s.ws().BatchResult();
+                   },
+                   ZemoCTeUtil::skRetRecepcao, "CteRetRecepcao", "cteRetRecepcao", "soap12", "cteCabecMsg", 35, "1.04",
+                   "cteDadosMsg", "<consReciCTe " + kNs + "><tpAmb>2</tpAmb><nRec>351000000012345</nRec></consReciCTe>",
+                   nullptr},
+        ClientCase{"Receipt",
+                   [](Services& s) -> TWebServicesBase& {
+                     s.ws().ReceiptQuery().nRec = "351000000054321";
+                     return s.ws().ReceiptQuery();
+                   },
+                   ZemoCTeUtil::skRetRecepcao, "CteRetRecepcao", "cteRetRecepcao", "soap12", "cteCabecMsg", 35, "1.04",
+                   "cteDadosMsg", "<consReciCTe " + kNs + "><tpAmb>2</tpAmb><nRec>351000000054321</nRec></consReciCTe>",
+                   nullptr},
+        ClientCase{"Situation",
+                   [](Services& s) -> TWebServicesBase& {
+                     s.ws().SituationQuery().chCTe = kKey;
+                     return s.ws().SituationQuery();
+                   },
+                   ZemoCTeUtil::skConsulta, "CteConsulta", "cteConsultaCT", "soap12", "cteCabecMsg", 35, "1.04",
+                   "cteDadosMsg",
+                   "<consSitCTe " + kNs + "><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chCTe>" + kKey + "</chCTe></consSitCTe>",
+                   nullptr},
+        ClientCase{"Cancellation",
+                   [](Services& s) -> TWebServicesBase& {
+                     auto& c = s.ws().Cancellation();
+                     c.chCTe = kKey;
+                     c.nProt = "135140000012345";
+                     c.xJust = "Erro & acerto na emissao";
+                     return c;
+                   },
+                   ZemoCTeUtil::skCancelamento, "CteCancelamento", "cteCancelamentoCT", "soap12", "cteCabecMsg", 35,
+                   "1.04", "cteDadosMsg",
+                   "<cancCTe " + kNs + "><infCanc Id=\"ID" + kKey + "\"><tpAmb>2</tpAmb><xServ>CANCELAR</xServ><chCTe>" +
+                       kKey + "</chCTe><nProt>135140000012345</nProt><xJust>Erro &amp; acerto na emissao</xJust>"
+                       "</infCanc></cancCTe>",
+                   "infCanc"},
+        ClientCase{"Voiding",
+                   [](Services& s) -> TWebServicesBase& {
+                     auto& v = s.ws().Voiding();
+                     v.CNPJ = "11222333000181";
+                     v.ano = 14;
+                     v.modelo = 57;
+                     v.serie = 1;
+                     v.nCTIni = 10;
+                     v.nCTFin = 20;
+                     v.xJust = "Falha no sistema de numeracao";
+                     return v;
+                   },
+                   ZemoCTeUtil::skInutilizacao, "CteInutilizacao", "cteInutilizacaoCT", "soap12", "cteCabecMsg", 35,
+                   "1.04", "cteDadosMsg",
+                   "<inutCTe " + kNs + "><infInut Id=\"" + kVoidingId + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
+                       "<cUF>35</cUF><ano>14</ano><CNPJ>11222333000181</CNPJ><mod>57</mod><serie>1</serie>"
+                       "<nCTIni>10</nCTIni><nCTFin>20</nCTFin><xJust>Falha no sistema de numeracao</xJust></infInut>"
+                       "</inutCTe>",
+                   "infInut"},
+        // The register query posts the queried state's code to the configured state's service.
+        ClientCase{"Register",
+                   [](Services& s) -> TWebServicesBase& {
+                     auto& r = s.ws().RegisterQuery();
+                     r.UF = "RS";
+                     r.CNPJ = "11222333000181";
+                     return r;
+                   },
+                   ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 43, "2.00",
+                   "nfeDadosMsg",
+                   "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
+                   "<UF>RS</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>",
+                   nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The event client: "soap12" everywhere but at the MT authority, where the prefix is "soap"; an
+// EPEC event goes to the contingency authority's URL.
+TEST(EventClientTest, PrefixAndRoutingByStateAndType) {
+  struct Row {
+    const char* uf;
+    TkivTpEvento type;
+    const char* prefix;
+    ZemoCTeUtil::TServiceKind kind;
+  };
+  for (const Row& r : {Row{"SP", teCCe, "soap12", ZemoCTeUtil::skRecepcaoEvento},
+                       Row{"MT", teCCe, "soap", ZemoCTeUtil::skRecepcaoEvento},
+                       Row{"SP", teEPEC, "soap12", ZemoCTeUtil::skRecepcaoEventoEPEC}}) {
+    SCOPED_TRACE(std::string(r.uf) + " " + std::to_string(r.type));
+    Services s;
+    s.component.Configuracoes().WebServices().SetUF(r.uf);
+    FillEvent(s.component, r.type);
+    auto& client = s.ws().EventSubmission();
+    client.idLote = 42;
+    s.fake.Reply(200, "<soap:Envelope/>");
+    client.Execute();
+
+    ASSERT_EQ(s.fake.Posts().size(), 1u);
+    const int uf = r.uf == std::string("MT") ? 51 : 35;
+    EXPECT_EQ(s.fake.Posts()[0].url, CTeUtil::GetServiceUrl(uf, 2, 1, r.kind));
+    EXPECT_EQ(client.EpecRouting, r.type == teEPEC);
+    EXPECT_EQ(s.fake.Posts()[0].soapAction,
+              "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento/cteRecepcaoEvento");
+    EXPECT_EQ(s.fake.Posts()[0].body, Envelope(r.prefix, "cteCabecMsg", "CteRecepcaoEvento", uf, "1.04", "cteDadosMsg",
+                                               client.RequestData));
+    // The Id the request was given is copied back to the component's event.
+    const std::string id = s.component.EventoCTe().SentEvent().InfEvento.Id;
+    EXPECT_EQ(id.size(), 2u + 6 + 44 + 2) << id;
+    EXPECT_NE(client.RequestData.find("<infEvento Id=\"" + id + "\">"), std::string::npos);
+    EXPECT_EQ(client.RequestData.find("<?xml"), std::string::npos);
+    std::string output;
+    EXPECT_TRUE(zemotest::VerifiedByXmlsec1(client.RequestData, "infEvento", output)) << output;
+  }
+}
+
+// The batch text may hold 512000 characters; one more is refused before anything is sent.
+TEST(BatchClientTest, SizeLimit) {
+  const std::string frame = "<enviCTe " + kNs + "><idLote></idLote></enviCTe>";
+  for (std::size_t size : {MaxBatchSize, MaxBatchSize + 1}) {
+    Services s;
+    auto& batch = s.ws().BatchSubmission();
+    batch.Lote = std::string(size - frame.size(), '7');
+    s.fake.Reply(200, "<soap:Envelope/>");
+    const std::string error = zemotest::ErrorOf([&] { batch.Execute(); });
+    if (size == MaxBatchSize) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(batch.RequestData.size(), size);
+      EXPECT_EQ(s.fake.Posts().size(), 1u);
+    } else {
+      const std::string text = "ERRO: Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 500 Kbytes";
+      EXPECT_EQ(error, text);
+      EXPECT_EQ(s.log, std::vector<std::string>{text});
+      EXPECT_TRUE(s.fake.Posts().empty());
+    }
+  }
+}
+
+TEST(BatchClientTest, BatchNumberAndDocuments) {
+  struct Row {
+    const char* lote;
+    const char* idLote;
+  };
+  for (const Row& r : {Row{"", "0"}, Row{"lote", "0"}, Row{" 0012-3 ", "00123"}}) {
+    Services s;
+    s.ws().BatchSubmission().Lote = r.lote;
+    s.fake.Reply(200, "<soap:Envelope/>");
+    s.ws().BatchSubmission().Execute();
+    EXPECT_EQ(s.ws().BatchSubmission().RequestData, "<enviCTe " + kNs + "><idLote>" + r.idLote + "</idLote></enviCTe>");
+  }
+  // The documents are joined in collection order without their declarations.
+  Services s;
+  auto& first = s.component.Conhecimentos().Add();
+  auto& second = s.component.Conhecimentos().Add();
+  first.CTe.Ide.nCT = 1;
+  second.CTe.Ide.nCT = 2;
+  const auto body = [](const std::string& xml) { return xml.substr(xml.find("?>") + 2); };
+  const std::string expected = "<enviCTe " + kNs + "><idLote>5</idLote>" + body(first.GenerateXml()) +
+                               body(second.GenerateXml()) + "</enviCTe>";
+  s.ws().BatchSubmission().Lote = "5";
+  s.fake.Reply(200, "<soap:Envelope/>");
+  s.ws().BatchSubmission().Execute();
+  EXPECT_EQ(s.ws().BatchSubmission().RequestData, expected);
+  EXPECT_EQ(expected.find("<?xml"), std::string::npos);
+}
+
+// Refused requests: logged, raised with the kind's text, nothing sent.
+TEST(SignedRequestsTest, ValidationFailuresAreLoggedAndRaised) {
+  struct Row {
+    const char* name;
+    std::function<void(Services&)> run;
+    const char* prefix;
+    bool componentException;
+  };
+  const std::vector<Row> rows = {
+      {"cancellation",
+       [](Services& s) {
+         auto& c = s.ws().Cancellation();
+         c.chCTe = kKey;
+         c.nProt = "135140000012345";
+         c.xJust = "curta";  // the layout wants 15 characters at least
+         c.Execute();
+       },
+       "Falha na validação dos dados do cancelamento \r\n", false},
+      {"event",
+       [](Services& s) {
+         FillEvent(s.component, teEPEC);
+         s.component.EventoCTe().SentEvent().InfEvento.detEvento.xJust = "curta";
+         s.ws().EventSubmission().Execute();
+       },
+       "Falha na validação dos dados do Envio de Evento \r\n", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Services s;
+    bool componentException = false;
+    std::string error;
+    try {
+      r.run(s);
+    } catch (const ZemoCTe::EZemoCTeException& e) {
+      componentException = true;
+      error = e.Message();
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error.rfind(r.prefix, 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string(r.prefix).size()) << "the reason follows";
+    EXPECT_EQ(componentException, r.componentException);
+    EXPECT_EQ(s.log, std::vector<std::string>{error});
+    EXPECT_TRUE(s.fake.Posts().empty());
+  }
+}
+
+// The certificate lookup's failure stops the signed request before anything is sent.
+TEST(SignedRequestsTest, NoCertificateNoRequest) {
+  Services s;
+  s.component.Configuracoes().Certificados().SetNumeroSerie("");
+  auto& c = s.ws().Cancellation();
+  c.chCTe = kKey;
+  c.nProt = "135140000012345";
+  c.xJust = "Erro na emissao do documento";
+  EXPECT_EQ(zemotest::ErrorOf([&] { c.Execute(); }), "Número de Série do Certificado Digital não especificado !");
+  EXPECT_TRUE(s.fake.Posts().empty());
+}
+
+// What each post is configured with: the CA bundle, the signing certificate as client
+// certificate, and a proxy only when ProxyHost is set.
+TEST(TransportOptionsTest, FromTheSettings) {
+  struct Row {
+    const char* host;
+    const char* user;
+    const char* pass;
+    const char* expectHost;
+    const char* expectUser;
+    const char* expectPass;
+  };
+  for (const Row& r : {Row{"", "usuario", "senha", "", "", ""},
+                       Row{"proxy.local", "usuario", "senha", "proxy.local", "usuario", "senha"},
+                       Row{"proxy.local", "  ", "", "proxy.local", "", ""}}) {
+    Services s;
+    auto& ws = s.component.Configuracoes().WebServices();
+    ws.ProxyHost = r.host;
+    ws.ProxyPort = "3128";
+    ws.ProxyUser = r.user;
+    ws.ProxyPass = r.pass;
+    s.fake.Reply(200, "<soap:Envelope/>");
+    s.ws().StatusService().Execute();
+    ASSERT_EQ(s.fake.Posts().size(), 1u);
+    const auto& o = s.fake.Posts()[0].options;
+    EXPECT_EQ(o.ProxyHost, r.expectHost);
+    EXPECT_EQ(o.ProxyPort, std::string(r.expectHost).empty() ? "" : "3128");
+    EXPECT_EQ(o.ProxyUser, r.expectUser);
+    EXPECT_EQ(o.ProxyPass, r.expectPass);
+    EXPECT_EQ(o.CABundle, zemotest::GetTestPki().caCert);
+    ASSERT_FALSE(o.ClientCertificate.Empty());
+    EXPECT_EQ(X509_cmp(o.ClientCertificate.Certificate(), zemotest::ClientCertificate()->Certificado()), 0);
+    EXPECT_GT(o.ConnectTimeoutMs, 0);
+    EXPECT_GT(o.TimeoutMs, 0);
+  }
+}
+
+// Senha and ProxyPass appear in no log line, shown message, raised message or saved copy.
+TEST(SecretsTest, NeverLeaveTheProcess) {
+  Services s;
+  auto& settings = s.component.Configuracoes();
+  settings.Geral().Salvar = true;
+  settings.WebServices().Salvar = true;
+  settings.WebServices().Visualizar = true;
+  settings.WebServices().ProxyHost = "proxy.local";
+  settings.WebServices().ProxyPort = "3128";
+  settings.WebServices().ProxyUser = "usuario";
+  settings.WebServices().ProxyPass = "segredo-do-proxy";
+  const std::string senha = zemotest::GetTestPki().clientPassword;
+
+  std::vector<std::string> errors;
+  s.fake.Reply(200, "<soap:Envelope><soap:Body><cteStatusServicoCTResult/></soap:Body></soap:Envelope>");
+  s.fake.Reply(500, "<soap:Envelope/>");
+  s.fake.Fail("Erro de comunicação com x: Failed to connect");
+  for (int i = 0; i < 3; ++i) errors.push_back(zemotest::ErrorOf([&] { s.ws().StatusService().Execute(); }));
+  auto& c = s.ws().Cancellation();
+  c.chCTe = kKey;
+  c.nProt = "135140000012345";
+  c.xJust = "curta";
+  errors.push_back(zemotest::ErrorOf([&] { c.Execute(); }));
+  settings.Certificados().Senha = "senha errada";
+  errors.push_back(zemotest::ErrorOf([&] { c.Execute(); }));
+
+  std::vector<std::string> outputs = errors;
+  outputs.insert(outputs.end(), s.log.begin(), s.log.end());
+  outputs.insert(outputs.end(), s.shown.begin(), s.shown.end());
+  for (const auto& entry : fs::recursive_directory_iterator(s.folder.Path() / "saved"))
+    if (entry.is_regular_file()) outputs.push_back(TempFolder::Read(entry.path()));
+  EXPECT_GE(outputs.size(), 8u);
+  for (const std::string& text : outputs) {
+    EXPECT_EQ(text.find("segredo-do-proxy"), std::string::npos) << text;
+    EXPECT_EQ(text.find(senha), std::string::npos) << text;
+    EXPECT_EQ(text.find("senha errada"), std::string::npos) << text;
+  }
+}
+
+TEST(ComponentServicesTest, TheComponentOwnsItsServices) {
+  TZemoCTe component;
+  auto& ws = component.WebServices();
+  EXPECT_EQ(&ws.OwnerComponent(), &component);
+  EXPECT_EQ(&ws.StatusService().Settings(), &component.Configuracoes());
+  for (TWebServicesBase* client :
+       std::initializer_list<TWebServicesBase*>{&ws.StatusService(), &ws.BatchSubmission(), &ws.BatchResult(),
+                                                &ws.ReceiptQuery(), &ws.SituationQuery(), &ws.Cancellation(),
+                                                &ws.Voiding(), &ws.RegisterQuery(), &ws.EventSubmission()})
+    EXPECT_EQ(&client->OwnerComponent(), &component);
+  EXPECT_EQ(component.EventoCTe().Evento.Count(), 0);
+  EXPECT_EQ(component.Status(), 0);
+}
+
+}  // namespace

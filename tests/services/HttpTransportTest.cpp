@@ -1,0 +1,264 @@
+#include "services/HttpTransport.h"
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/HttpsStub.h"
+#include "tests/support/TestPki.h"
+
+using namespace ZemoHttpTransport;
+using zemotest::GetTestPki;
+using zemotest::HttpsStub;
+using zemotest::StubReply;
+
+namespace {
+
+constexpr const char* Action = "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico/cteStatusServicoCT";
+constexpr const char* Path = "/ws/ctestatusservico/CteStatusServico.asmx";
+constexpr const char* Envelope =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
+    "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><x>pedido</x></soap12:Body></soap12:Envelope>";
+constexpr const char* Answer =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+    "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><r>resposta</r></soap:Body></soap:Envelope>";
+// "Rejeição: Certificado inválido" in UTF-8, as a server sends it.
+constexpr const char* Fault12 =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+    "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+    "<soap:Reason><soap:Text xml:lang=\"pt\">Rejei\xC3\xA7\xC3\xA3o: Certificado inv\xC3\xA1lido</soap:Text></soap:Reason>"
+    "</soap:Fault></soap:Body></soap:Envelope>";
+
+// The client's certificate and key as the certificate lookup would hand them over.
+TClientCertificate TestClientCertificate() {
+  const auto& pki = GetTestPki();
+  std::unique_ptr<FILE, decltype(&fclose)> certFile(fopen(pki.clientCertPem.c_str(), "r"), fclose);
+  std::unique_ptr<FILE, decltype(&fclose)> keyFile(fopen(pki.clientKeyPem.c_str(), "r"), fclose);
+  EXPECT_TRUE(certFile && keyFile);
+  std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_X509(certFile.get(), nullptr, nullptr, nullptr), X509_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_PrivateKey(keyFile.get(), nullptr, nullptr, nullptr),
+                                                          EVP_PKEY_free);
+  EXPECT_TRUE(cert && key);
+  return TClientCertificate(cert.get(), key.get());
+}
+
+HttpsStub::Options StubOptions(bool trustedServer, int maxConnections = 1) {
+  const auto& pki = GetTestPki();
+  HttpsStub::Options options;
+  options.serverCert = trustedServer ? pki.serverCert : pki.untrustedServerCert;
+  options.serverKey = trustedServer ? pki.serverKey : pki.untrustedServerKey;
+  options.clientCa = pki.caCert;
+  options.maxConnections = maxConnections;
+  return options;
+}
+
+TTransportOptions ClientOptions(bool withCertificate) {
+  TTransportOptions options;
+  options.CABundle = GetTestPki().caCert;
+  if (withCertificate) options.ClientCertificate = TestClientCertificate();
+  options.ConnectTimeoutMs = 5000;
+  options.TimeoutMs = 10000;
+  return options;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+struct TlsCase {
+  const char* name;
+  bool trustedServer;
+  bool clientCertificate;
+  StubReply reply;
+  long timeoutMs;
+  // Expected outcome: an error whose cause holds `errorPart`, or a reply with this status.
+  const char* errorPart;
+  long status;
+  bool requestArrives;
+};
+
+void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
+
+class TransportTlsTest : public ::testing::TestWithParam<TlsCase> {};
+
+TEST_P(TransportTlsTest, PostsOverMutualTls) {
+  const TlsCase& c = GetParam();
+  HttpsStub stub(StubOptions(c.trustedServer));
+  stub.ReplyForAction(Action, c.reply);
+  TTransportOptions options = ClientOptions(c.clientCertificate);
+  options.TimeoutMs = c.timeoutMs;
+  TCurlTransport transport(options);
+
+  std::optional<THttpReply> reply;
+  std::string error;
+  try {
+    reply = transport.Post(stub.Url(Path), Action, Envelope);
+  } catch (const ETransportError& e) {
+    error = e.Message();
+  }
+  stub.Wait();
+
+  if (c.errorPart != nullptr) {
+    ASSERT_FALSE(reply) << "status " << reply->Status;
+    EXPECT_EQ(error.rfind("Erro de comunicação com " + stub.Url(Path) + ": ", 0), 0u) << error;
+    EXPECT_NE(Lower(error).find(c.errorPart), std::string::npos) << error;
+  } else {
+    ASSERT_TRUE(reply) << error;
+    EXPECT_EQ(reply->Status, c.status);
+    EXPECT_EQ(reply->Body, c.reply.body);
+  }
+
+  const auto requests = stub.Requests();
+  if (!c.requestArrives) {
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(stub.Failures().empty());
+    return;
+  }
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& r = requests[0];
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.path, Path);
+  EXPECT_EQ(r.body, Envelope);
+  EXPECT_EQ(r.clientSubject, GetTestPki().clientSubject);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : r.headers) names.push_back(Lower(name));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"content-length", "content-type", "host", "soapaction"}));
+  EXPECT_EQ(r.Header("Content-Type"), "application/soap+xml; charset=utf-8");
+  EXPECT_EQ(r.Header("SOAPAction"), std::string("\"") + Action + "\"");
+  EXPECT_EQ(r.Header("Content-Length"), std::to_string(std::string(Envelope).size()));
+}
+
+const StubReply Ok{200, Answer, "application/soap+xml; charset=utf-8", false};
+const StubReply Silent{200, "", "application/soap+xml; charset=utf-8", true};
+const StubReply ServerFault{500, Fault12, "application/soap+xml; charset=utf-8", false};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
+                         ::testing::Values(TlsCase{"Good", true, true, Ok, 10000, nullptr, 200, true},
+                                           // The cause depends on when the refusal reaches the client (an alert, a reset), so any.
+                                           TlsCase{"NoClientCertificate", true, false, Ok, 10000, "", 0, false},
+                                           TlsCase{"UntrustedServer", false, true, Ok, 10000, "certificate", 0, false},
+                                           TlsCase{"SilentServer", true, true, Silent, 300, "timed out", 0, true},
+                                           TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TransportTest, ErrorStatusCarriesTheFaultReason) {
+  HttpsStub stub(StubOptions(true));
+  stub.DefaultReply(ServerFault);
+  TCurlTransport transport(ClientOptions(true));
+  const THttpReply reply = transport.Post(stub.Url(Path), Action, Envelope);
+  EXPECT_EQ(reply.Status, 500);
+  EXPECT_EQ(reply.FaultReason, "Rejeição: Certificado inválido");
+}
+
+// Sets environment variables for one test and puts back what was there.
+class EnvironmentPatch {
+ public:
+  void Set(const char* name, const char* value) {
+    const char* old = ::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    ::setenv(name, value, 1);
+  }
+  ~EnvironmentPatch() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(TransportTest, WithoutProxyHostTheEnvironmentsProxyIsIgnored) {
+  // A second stub plays the proxy named by the environment: it must see no connection.
+  HttpsStub proxy(StubOptions(true));
+  EnvironmentPatch env;
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) env.Set(name, proxyUrl.c_str());
+  env.Set("no_proxy", "");
+  env.Set("NO_PROXY", "");
+
+  HttpsStub stub(StubOptions(true));
+  stub.DefaultReply(Ok);
+  TCurlTransport transport(ClientOptions(true));
+  EXPECT_EQ(transport.Post(stub.Url(Path), Action, Envelope).Status, 200);
+  EXPECT_EQ(stub.Requests().size(), 1u);
+  EXPECT_TRUE(proxy.Requests().empty());
+  EXPECT_TRUE(proxy.Failures().empty());
+}
+
+TEST(TransportTest, ProxyHostRoutesThroughTheProxyAndItsPasswordStaysOut) {
+  // The stub as proxy speaks TLS, so the client's plain CONNECT fails there: that failure shows
+  // the connection went to the proxy, and the client's message must not carry the password.
+  HttpsStub proxy(StubOptions(true));
+  TTransportOptions options = ClientOptions(true);
+  options.ProxyHost = "127.0.0.1";
+  options.ProxyPort = std::to_string(proxy.Port());
+  options.ProxyUser = "usuario";
+  options.ProxyPass = "segredo-do-proxy";
+  TCurlTransport transport(options);
+  std::string error;
+  try {
+    transport.Post("https://127.0.0.1:9" + std::string(Path), Action, Envelope);
+  } catch (const ETransportError& e) {
+    error = e.Message();
+  }
+  proxy.Wait();
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("segredo-do-proxy"), std::string::npos) << error;
+  ASSERT_EQ(proxy.Failures().size(), 1u);
+  EXPECT_NE(proxy.Failures()[0].find("handshake"), std::string::npos) << proxy.Failures()[0];
+}
+
+TEST(TransportTest, OnlyHttpsIsSpoken) {
+  TCurlTransport transport(ClientOptions(true));
+  for (const char* url : {"http://127.0.0.1:9/ws", "file:///etc/hostname", "ftp://127.0.0.1:9/x"}) {
+    try {
+      transport.Post(url, Action, Envelope);
+      ADD_FAILURE() << url << " was posted";
+    } catch (const ETransportError& e) {
+      EXPECT_EQ(e.Message().rfind(std::string("Erro de comunicação com ") + url + ": ", 0), 0u) << e.Message();
+    }
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  const char* body;
+  const char* reason;
+};
+
+TEST(TransportTest, SoapFaultReason) {
+  const std::vector<FaultCase> cases = {
+      {"soap 1.2", Fault12, "Rejeição: Certificado inválido"},
+      {"soap 1.1",
+       "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>s:Server</faultcode>"
+       "<faultstring> Servidor indispon\xC3\xADvel </faultstring></s:Fault></s:Body></s:Envelope>",
+       "Servidor indisponível"},
+      {"no fault", Answer, ""},
+      {"fault outside the soap namespace",
+       "<Envelope><Body><Fault><Reason><Text>x</Text></Reason></Fault></Body></Envelope>", ""},
+      {"not xml", "<html><body>502 Bad Gateway", ""},
+      {"empty", "", ""},
+      {"entity from outside",
+       "<!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><soap:Envelope "
+       "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason><soap:Text>&x;"
+       "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>",
+       ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SoapFaultReason(c.body), c.reason) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The SOAP exchange every client performs, driven through a client of the tests' own on the fake
+// transport: envelope, status, copies, post, reply decoding, and each way it can fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cte/CTeComponent.h"
+#include "foundation/Exceptions.h"
+#include "services/CTeWebServices.h"
+#include "tests/cte/TempFolder.h"
+#include "tests/support/FakeTransport.h"
+#include "tests/support/TestPki.h"
+
+using namespace ZemoCTeWebServices;
+using ZemoCTe::TZemoCTe;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Request =
+    "<consStatServCte xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.04\"><tpAmb>2</tpAmb>"
+    "<xServ>STATUS</xServ></consStatServCte>";
+constexpr const char* Envelope =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+    "<soap12:Header><cteCabecMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\"><cUF>35</cUF>"
+    "<versaoDados>1.04</versaoDados></cteCabecMsg></soap12:Header><soap12:Body>"
+    "<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\">"
+    "<consStatServCte xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.04\"><tpAmb>2</tpAmb>"
+    "<xServ>STATUS</xServ></consStatServCte></cteDadosMsg></soap12:Body></soap12:Envelope>";
+constexpr const char* Action = "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico/cteStatusServicoCT";
+
+// A reply envelope around the content of the result element.
+std::string Reply(const std::string& result) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap:Body><cteStatusServicoCTResult xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico\">" +
+         result + "</cteStatusServicoCTResult></soap:Body></soap:Envelope>";
+}
+const std::string Answer =
+    "<retConsStatServCte versao=\"1.04\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
+    "<cStat>107</cStat><xMotivo>Servico em Operacao &amp; sem atraso</xMotivo></retConsStatServCte>";
+// The same answer sent as escaped text, as some authorities do.
+const std::string EscapedAnswer =
+    "&lt;retConsStatServCte versao=\"1.04\" xmlns=\"http://www.portalfiscal.inf.br/cte\"&gt;&lt;tpAmb&gt;2&lt;/tpAmb&gt;"
+    "&lt;cStat&gt;107&lt;/cStat&gt;&lt;xMotivo&gt;Servico em Operacao &amp;amp; sem atraso&lt;/xMotivo&gt;"
+    "&lt;/retConsStatServCte&gt;";
+// "Serviço em Operação" in UTF-8: the reply's accents are folded.
+const std::string AccentedAnswer = "<r><xMotivo>Servi\xC3\xA7o em Opera\xC3\xA7\xC3\xA3o</xMotivo></r>";
+
+constexpr TExchangeRow TestRow{1, "http://www.portalfiscal.inf.br/cte", "CteStatusServico", "cteStatusServicoCT",
+                               "cteStatusServicoCTResult", "-ped-sta.xml", "-sta.xml"};
+
+// A client of the tests: its request is fixed, its copies are named "pfx", it records that the
+// reading step ran.
+class TestClient : public TWebServicesBase {
+ public:
+  using TWebServicesBase::TWebServicesBase;
+  using TWebServicesBase::Exchange;
+  bool afterExchangeRan = false;
+
+ protected:
+  const TExchangeRow& Row() const override { return TestRow; }
+  std::string CopyPrefix() const override { return "pfx"; }
+  bool AfterExchange() override {
+    afterExchangeRan = true;
+    return true;
+  }
+};
+
+struct ExchangeCase {
+  const char* name;
+  bool geralSalvar;
+  bool webServicesSalvar;
+  std::function<void(zemotest::FakeTransport&)> script;
+  const char* error;                   // the message raised, or null
+  const char* resultXml;               // when no error
+  std::map<std::string, std::string> files;  // every file in the save folder, with its bytes
+  const char* requestFileName;
+  const char* responseFileName;
+};
+
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.name; }
+
+// A saved copy: its text with every line ended by CR LF.
+std::string Line(const std::string& text) { return text + "\r\n"; }
+
+class WebServicesExchangeTest : public ::testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(WebServicesExchangeTest, Exchange) {
+  const ExchangeCase& c = GetParam();
+  TempFolder folder;
+  TZemoCTe component;
+  auto& settings = component.Configuracoes();
+  settings.Geral().SetPathSalvar(folder.Prefix());
+  settings.Geral().Salvar = c.geralSalvar;
+  settings.WebServices().Salvar = c.webServicesSalvar;
+  settings.Certificados().SetPathCertificados(zemotest::GetTestPki().folder);
+  settings.Certificados().SetNumeroSerie(zemotest::GetTestPki().clientSerialHex);
+  settings.Certificados().Senha = zemotest::GetTestPki().clientPassword;
+  std::vector<int> statuses;
+  component.OnStatusChange = [&](TZemoCTe& sender) { statuses.push_back(sender.Status()); };
+
+  zemotest::FakeTransport fake;
+  c.script(fake);
+  TestClient client(component);
+  client.TransportFactory = fake.Factory();
+  client.RequestData = Request;
+  client.Url = " \t https://127.0.0.1:1/ws/CteStatusServico.asmx\r\n";
+
+  std::string error;
+  bool result = false;
+  try {
+    result = client.Exchange();
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+
+  ASSERT_EQ(fake.Posts().size(), 1u);
+  EXPECT_EQ(fake.Posts()[0].url, "https://127.0.0.1:1/ws/CteStatusServico.asmx");
+  EXPECT_EQ(fake.Posts()[0].soapAction, Action);
+  EXPECT_EQ(fake.Posts()[0].body, Envelope);
+  EXPECT_EQ(statuses, (std::vector<int>{1, 0}));
+  if (c.error != nullptr) {
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(client.afterExchangeRan);
+  } else {
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(client.afterExchangeRan);
+    EXPECT_EQ(client.ResultXml, c.resultXml);
+  }
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    files[entry.path().filename().string()] = TempFolder::Read(entry.path());
+  EXPECT_EQ(files, c.files);
+  EXPECT_EQ(client.RequestFileName, c.requestFileName);
+  EXPECT_EQ(client.ResponseFileName, c.responseFileName);
+}
+
+const std::string Soap = Reply(Answer);
+const std::string EscapedSoap = Reply(EscapedAnswer);
+const std::string NotUtf8 = Reply("<r>Servi\xE7o</r>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebServicesExchangeTest,
+    ::testing::Values(
+        ExchangeCase{"NoCopies", false, false, [](auto& f) { f.Reply(200, Soap); }, nullptr, Answer.c_str(), {}, "", ""},
+        ExchangeCase{"MessageCopies", true, false, [](auto& f) { f.Reply(200, Soap); }, nullptr, Answer.c_str(),
+                     {{"pfx-ped-sta.xml", Line(Request)}, {"pfx-sta.xml", Line(Answer)}}, "pfx-ped-sta.xml", "pfx-sta.xml"},
+        ExchangeCase{"SoapCopies", false, true, [](auto& f) { f.Reply(200, Soap); }, nullptr, Answer.c_str(),
+                     {{"pfx-ped-sta-soap.xml", Line(Envelope)}, {"pfx-sta-soap.xml", Line(Soap)}}, "pfx-ped-sta-soap.xml",
+                     "pfx-sta-soap.xml"},
+        ExchangeCase{"BothCopies", true, true, [](auto& f) { f.Reply(200, Soap); }, nullptr, Answer.c_str(),
+                     {{"pfx-ped-sta.xml", Line(Request)},
+                      {"pfx-sta.xml", Line(Answer)},
+                      {"pfx-ped-sta-soap.xml", Line(Envelope)},
+                      {"pfx-sta-soap.xml", Line(Soap)}},
+                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        // An escaped result is decoded one level: its own "&amp;" stays, so the copy is well-formed.
+        ExchangeCase{"EscapedResult", true, true, [](auto& f) { f.Reply(200, EscapedSoap); }, nullptr, Answer.c_str(),
+                     {{"pfx-ped-sta.xml", Line(Request)},
+                      {"pfx-sta.xml", Line(Answer)},
+                      {"pfx-ped-sta-soap.xml", Line(Envelope)},
+                      {"pfx-sta-soap.xml", Line(EscapedSoap)}},
+                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        ExchangeCase{"AccentsFolded", false, false, [](auto& f) { f.Reply(200, Reply(AccentedAnswer)); }, nullptr,
+                     "<r><xMotivo>Servico em Operacao</xMotivo></r>", {}, "", ""},
+        ExchangeCase{"NoResultElement", false, false,
+                     [](auto& f) { f.Reply(200, "<soap:Envelope><soap:Body/></soap:Envelope>"); }, nullptr, "", {}, "",
+                     ""},
+        ExchangeCase{"TransportFailure", true, false, [](auto& f) { f.Fail("Erro de comunicação com x: timed out"); },
+                     "Erro de comunicação com x: timed out", nullptr, {{"pfx-ped-sta.xml", Line(Request)}}, "pfx-ped-sta.xml", ""},
+        ExchangeCase{"HttpErrorWithFault", false, false,
+                     [](auto& f) {
+                       f.Reply(500,
+                               "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault>"
+                               "<soap:Reason><soap:Text>Rejei\xC3\xA7\xC3\xA3o: CNPJ n\xC3\xA3o autorizado</soap:Text>"
+                               "</soap:Reason></soap:Fault></soap:Body></soap:Envelope>");
+                     },
+                     "O WebService respondeu com o status HTTP 500: Rejeição: CNPJ não autorizado", nullptr, {}, "", ""},
+        ExchangeCase{"HttpErrorWithoutFault", false, false, [](auto& f) { f.Reply(503, "Service Unavailable"); },
+                     "O WebService respondeu com o status HTTP 503.", nullptr, {}, "", ""},
+        // A reply that is not UTF-8 is refused, its bytes saved as they came.
+        ExchangeCase{"NotUtf8", true, true, [](auto& f) { f.Reply(200, NotUtf8); },
+                     "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não está codificada em UTF-8.",
+                     nullptr,
+                     {{"pfx-ped-sta.xml", Line(Request)},
+                      {"pfx-ped-sta-soap.xml", Line(Envelope)},
+                      {"pfx-sta.xml", Line(NotUtf8)},
+                      {"pfx-sta-soap.xml", Line(NotUtf8)}},
+                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The library's single-byte text becomes UTF-8 on the wire, and only there.
+TEST(WebServicesExchange, RequestIsPostedAsUtf8) {
+  TZemoCTe component;
+  auto& settings = component.Configuracoes();
+  settings.Certificados().SetPathCertificados(zemotest::GetTestPki().folder);
+  settings.Certificados().SetNumeroSerie(zemotest::GetTestPki().clientSerialHex);
+  settings.Certificados().Senha = zemotest::GetTestPki().clientPassword;
+  zemotest::FakeTransport fake;
+  fake.Reply(200, Reply(Answer));
+  TestClient client(component);
+  client.TransportFactory = fake.Factory();
+  client.RequestData = "<x>Opera\xE7\xE3o</x>";
+  client.Exchange();
+  ASSERT_EQ(fake.Posts().size(), 1u);
+  EXPECT_NE(fake.Posts()[0].body.find("<x>Opera\xC3\xA7\xC3\xA3o</x>"), std::string::npos);
+  EXPECT_EQ(client.RequestData, "<x>Opera\xE7\xE3o</x>");
+}
+
+TEST(WebServicesExchange, SummaryGoesToTheMessageHandlerOnlyWhenVisualizarIsSet) {
+  struct Reporter : TWebServicesBase {
+    using TWebServicesBase::Report;
+    using TWebServicesBase::TWebServicesBase;
+  };
+  for (bool visualizar : {false, true}) {
+    TZemoCTe component;
+    component.Configuracoes().WebServices().Visualizar = visualizar;
+    std::vector<std::string> shown, logged;
+    component.ShowMessage = [&](const std::string& m) { shown.push_back(m); };
+    component.OnGerarLog = [&](const std::string& m) { logged.push_back(m); };
+    Reporter(component).Report("Status Código : 107");
+    EXPECT_EQ(shown, visualizar ? std::vector<std::string>{"Status Código : 107"} : std::vector<std::string>{});
+    EXPECT_EQ(logged, std::vector<std::string>{"Status Código : 107"});
+  }
+}
+
+}  // namespace
