@@ -285,22 +285,10 @@ bool TCteRecibo::Execute() {
 }
 const TExchangeRow& TCteRecibo::Row() const { return ReceiptRow; }
 
-bool TCTeConsulta::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeConsulta::Row() const { return SituationRow; }
 
-bool TCTeCancelamento::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeCancelamento::Row() const { return CancellationRow; }
 
-bool TCTeInutilizacao::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeInutilizacao::Row() const { return VoidingRow; }
 std::string TCTeInutilizacao::CopyPrefix() const {
   const std::size_t at = rtl::UpperCase(ID).find("ID");
@@ -308,10 +296,6 @@ std::string TCTeInutilizacao::CopyPrefix() const {
   return ID.substr(0, at) + ID.substr(at + 2);
 }
 
-bool TCTeConsultaCadastro::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeConsultaCadastro::Row() const { return RegisterRow; }
 TEnvelopeParts TCTeConsultaCadastro::EnvelopeParts() const {
   TEnvelopeParts parts;
@@ -324,10 +308,6 @@ TEnvelopeParts TCTeConsultaCadastro::EnvelopeParts() const {
 std::string TCTeConsultaCadastro::CopyPrefix() const { return TimeStamp(); }
 
 TCTeEnvEvento::TCTeEnvEvento(TZemoCTe& owner, morvEventoCTe::TEventoCTe& events) : TWebServicesBase(owner), events_(events) {}
-bool TCTeEnvEvento::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeEnvEvento::Row() const { return EventRow; }
 std::string TCTeEnvEvento::CopyPrefix() const { return std::to_string(events_.idLote); }
 TEnvelopeParts TCTeEnvEvento::EnvelopeParts() const {

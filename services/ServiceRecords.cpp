@@ -45,17 +45,17 @@ std::string ProcRecord(std::string_view root, std::string_view request, std::str
          std::string(root) + ">";
 }
 
-std::string ProcEventoCTe(const std::string& request, int eventIndex, const std::string& reply, int resultIndex) {
+std::string ProcEventoCTe(const std::string& signedRequest, std::string_view resultElement) {
   kivLeitor::TLeitor sent;
-  sent.Arquivo = request;
-  const std::string event = sent.ExtractGroup(1, "infEvento", "", eventIndex + 1);
-  const std::string signedInfo = sent.ExtractGroup(1, "SignedInfo", "", eventIndex + 1);
-  const std::string signatureValue = sent.ExtractGroup(1, "SignatureValue", "", eventIndex + 1);
-  const std::string keyInfo = sent.ExtractGroup(1, "KeyInfo", "", eventIndex + 1);
-  kivLeitor::TLeitor answered;
-  answered.Arquivo = reply;
-  const std::string result = answered.ExtractGroup(1, "infEvento", "", resultIndex + 1);
-  if (event.empty() || signedInfo.empty() || signatureValue.empty() || keyInfo.empty() || result.empty()) return {};
+  sent.Arquivo = signedRequest;
+  const std::string event = sent.ExtractGroup(1, "infEvento");
+  const std::string signedInfo = sent.ExtractGroup(1, "SignedInfo");
+  const std::string signatureValue = sent.ExtractGroup(1, "SignatureValue");
+  const std::string keyInfo = sent.ExtractGroup(1, "KeyInfo");
+  const std::string result = rtl::Trim(resultElement);
+  if (event.empty() || signedInfo.empty() || signatureValue.empty() || keyInfo.empty() ||
+      result.rfind("<infEvento", 0) != 0)
+    return {};
 
   return std::string(Declaration) + Opening("procEventoCTe", true) + Opening("eventoCTe", false) + event +
          "<Signature xmlns=\"" + std::string(SignatureNamespace) + "\">" + signedInfo + signatureValue + keyInfo +

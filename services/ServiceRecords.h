@@ -29,11 +29,10 @@ bool IsQueriedKey(std::string_view replyKey, std::string_view queriedKey);
 std::string ProcRecord(std::string_view root, std::string_view request, std::string_view reply);
 
 // The event-with-protocol document "procEventoCTe": the event's "infEvento" and its signature's
-// "SignedInfo", "SignatureValue" and "KeyInfo" (occurrence `eventIndex` + 1 of each in the signed
-// request) and the result's "infEvento" (occurrence `resultIndex` + 1 in the reply). Empty when
-// any of these elements is missing, so that no event document is made without its event, its
-// signature or its result.
-std::string ProcEventoCTe(const std::string& request, int eventIndex, const std::string& reply, int resultIndex);
+// "SignedInfo", "SignatureValue" and "KeyInfo" taken from the signed request (which carries one
+// event), and the result's "infEvento" element as the reply holds it. Empty when any of these is
+// missing, so that no event document is made without its event, its signature or its result.
+std::string ProcEventoCTe(const std::string& signedRequest, std::string_view resultElement);
 
 // The file name of an event document: key + six-digit type code + sequence (two digits at least)
 // + "-procEventoCTe.xml". Raises the event model's error for a type without a code.
