@@ -60,13 +60,15 @@ struct Services {
   ZemoCTeWebServices::TWebServices& ws() { return component.WebServices(); }
   ZemoCTeConfiguracoes::TConfiguracoes& settings() { return component.Configuracoes(); }
 
-  // The official schemas plus a CC-e detail schema of the tests' own (layout 1.04 has none).
+  // The official schemas plus the correction-letter and cancellation detail schemas of the
+  // tests' own (layout 1.04 publishes neither).
   std::string SchemaFolder() const {
     const fs::path target = folder.Path() / "schemas";
     fs::create_directories(target);
     for (const auto& entry : fs::directory_iterator(zemotest::CteSchemas()))
       if (entry.is_regular_file()) fs::copy_file(entry.path(), target / entry.path().filename());
     fs::copy_file(zemotest::ServicesData("evCCeCTe.xsd"), target / "evCCeCTe_v1.04.xsd");
+    fs::copy_file(zemotest::ServicesData("evCancCTe.xsd"), target / "evCancCTe_v1.04.xsd");
     return target.string() + "/";
   }
 
