@@ -1,7 +1,6 @@
 #include "services/HttpTransport.h"
 
 #include <curl/curl.h>
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "foundation/Text1252.h"
+#include "services/XmlEngine.h"
 
 namespace ZemoHttpTransport {
 
@@ -180,20 +180,18 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
 }
 
 std::string SoapFaultReason(std::string_view body) {
-  if (body.empty() || body.size() > static_cast<size_t>(INT32_MAX)) return {};
-  // No network, no entity substitution, no messages on stderr: the reply is outside input.
-  xmlDoc* doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (doc == nullptr) return {};
+  // The reply is outside input: parsed without network, DTD or entity expansion.
+  std::string error;
+  const ZemoXmlEngine::DocPtr doc = ZemoXmlEngine::Parse(body, error);
+  if (!doc) return {};
   std::string reason;
-  if (const xmlNode* fault = FindFault(xmlDocGetRootElement(doc))) {
+  if (const xmlNode* fault = FindFault(xmlDocGetRootElement(doc.get()))) {
     if (const xmlNode* reasonNode = Child(fault, "Reason")) {
       if (const xmlNode* text = Child(reasonNode, "Text")) reason = ContentOf(text);
     } else if (const xmlNode* faultString = Child(fault, "faultstring")) {
       reason = ContentOf(faultString);
     }
   }
-  xmlFreeDoc(doc);
   return reason;
 }
 

@@ -59,10 +59,7 @@ struct Services {
     settings.Geral().PathSchemas = SchemaFolder(folder);
     settings.WebServices().SetUF("SP");
     settings.WebServices().SetAmbiente(taHomologacao);
-    settings.WebServices().CABundle = zemotest::GetTestPki().caCert;
-    settings.Certificados().SetPathCertificados(zemotest::GetTestPki().folder);
-    settings.Certificados().SetNumeroSerie(zemotest::GetTestPki().clientSerialHex);
-    settings.Certificados().Senha = zemotest::GetTestPki().clientPassword;
+    zemotest::UseTestClient(settings);
     component.WebServices().SetTransportFactory(fake.Factory());
     component.OnGerarLog = [this](const std::string& m) { log.push_back(m); };
     component.ShowMessage = [this](const std::string& m) { shown.push_back(m); };
@@ -285,6 +282,25 @@ TEST(EventClientTest, PrefixAndRoutingByStateAndType) {
     std::string output;
     EXPECT_TRUE(zemotest::VerifiedByXmlsec1(client.RequestData, "infEvento", output)) << output;
   }
+}
+
+// The routing of one call does not outlive it: an EPEC event, then a CC-e on the same client.
+TEST(EventClientTest, EpecRoutingIsClearedByTheNextCall) {
+  Services s;
+  auto& client = s.ws().EventSubmission();
+  FillEvent(s.component, teEPEC);
+  s.fake.Reply(200, "<soap:Envelope/>");
+  client.Execute();
+  s.component.EventoCTe().Evento.Clear();
+  FillEvent(s.component, teCCe);
+  s.fake.Reply(200, "<soap:Envelope/>");
+  client.Execute();
+  ASSERT_EQ(s.fake.Posts().size(), 2u);
+  ASSERT_NE(CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skRecepcaoEventoEPEC),
+            CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skRecepcaoEvento));
+  EXPECT_EQ(s.fake.Posts()[0].url, CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skRecepcaoEventoEPEC));
+  EXPECT_EQ(s.fake.Posts()[1].url, CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skRecepcaoEvento));
+  EXPECT_FALSE(client.EpecRouting);
 }
 
 // The batch text may hold 512000 characters; one more is refused before anything is sent.

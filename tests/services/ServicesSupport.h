@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cte/CTeConfiguracoes.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Text1252.h"
 #include "services/Certificados.h"
@@ -42,6 +43,15 @@ inline std::string UnsignedGoldenCte(const std::string& name) {
 inline ZemoCertificados::PCertificado ClientCertificate() {
   const TestPki& pki = GetTestPki();
   return ZemoCertificados::FindCertificate(pki.folder, pki.clientSerialHex, pki.clientPassword);
+}
+
+// Settings that sign with, and connect as, the test client and trust the test CA.
+inline void UseTestClient(ZemoCTeConfiguracoes::TConfiguracoes& settings) {
+  const TestPki& pki = GetTestPki();
+  settings.Certificados().SetPathCertificados(pki.folder);
+  settings.Certificados().SetNumeroSerie(pki.clientSerialHex);
+  settings.Certificados().Senha = pki.clientPassword;
+  settings.WebServices().CABundle = pki.caCert;
 }
 
 // The message of the Exception `action` raises; "" when it raises none.

@@ -16,8 +16,8 @@
 #include "foundation/Exceptions.h"
 #include "services/CTeWebServices.h"
 #include "tests/cte/TempFolder.h"
+#include "tests/services/ServicesSupport.h"
 #include "tests/support/FakeTransport.h"
-#include "tests/support/TestPki.h"
 
 using namespace ZemoCTeWebServices;
 using ZemoCTe::TZemoCTe;
@@ -102,9 +102,7 @@ TEST_P(WebServicesExchangeTest, Exchange) {
   settings.Geral().SetPathSalvar(folder.Prefix());
   settings.Geral().Salvar = c.geralSalvar;
   settings.WebServices().Salvar = c.webServicesSalvar;
-  settings.Certificados().SetPathCertificados(zemotest::GetTestPki().folder);
-  settings.Certificados().SetNumeroSerie(zemotest::GetTestPki().clientSerialHex);
-  settings.Certificados().Senha = zemotest::GetTestPki().clientPassword;
+  zemotest::UseTestClient(settings);
   std::vector<int> statuses;
   component.OnStatusChange = [&](TZemoCTe& sender) { statuses.push_back(sender.Status()); };
 
@@ -203,9 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WebServicesExchange, RequestIsPostedAsUtf8) {
   TZemoCTe component;
   auto& settings = component.Configuracoes();
-  settings.Certificados().SetPathCertificados(zemotest::GetTestPki().folder);
-  settings.Certificados().SetNumeroSerie(zemotest::GetTestPki().clientSerialHex);
-  settings.Certificados().Senha = zemotest::GetTestPki().clientPassword;
+  zemotest::UseTestClient(settings);
   zemotest::FakeTransport fake;
   fake.Reply(200, Reply(Answer));
   TestClient client(component);

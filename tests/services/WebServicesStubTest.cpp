@@ -10,6 +10,7 @@
 #include "foundation/Exceptions.h"
 #include "services/CTeUtil.h"
 #include "services/CTeWebServices.h"
+#include "tests/services/ServicesSupport.h"
 #include "tests/support/HttpsStub.h"
 #include "tests/support/TestPki.h"
 
@@ -46,14 +47,10 @@ zemotest::HttpsStub::Options StubOptions(int maxConnections) {
 
 // A component for homologation in SP that trusts the test CA and signs with the test client.
 void Configure(TZemoCTe& component) {
-  const auto& pki = zemotest::GetTestPki();
   auto& settings = component.Configuracoes();
   settings.WebServices().SetUF("SP");
   settings.WebServices().SetAmbiente(kivConversao::taHomologacao);
-  settings.WebServices().CABundle = pki.caCert;
-  settings.Certificados().SetPathCertificados(pki.folder);
-  settings.Certificados().SetNumeroSerie(pki.clientSerialHex);
-  settings.Certificados().Senha = pki.clientPassword;
+  zemotest::UseTestClient(settings);
 }
 
 // The path part of a URL ("https://host:port/path" -> "/path").
