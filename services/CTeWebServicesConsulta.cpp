@@ -76,6 +76,23 @@ bool KeepRecord(const std::string& record, std::string& resultMessage) {
   return false;
 }
 
+// A document or file that could not be written is told in the result message and the log, so
+// that a call that updated nothing on disk does not read as one that did.
+void TellSaveFailure(ZemoCTe::TZemoCTe& component, std::string& resultMessage, const std::string& why) {
+  resultMessage += " (" + why + ")";
+  if (component.OnGerarLog) component.OnGerarLog(why);
+}
+
+void SaveDocument(ZemoCTe::TZemoCTe& component, std::string& resultMessage, Conhecimento& document,
+                  const std::string& path) {
+  if (!document.SaveToFile(path)) TellSaveFailure(component, resultMessage, document.LastSaveError());
+}
+
+void SaveAuthorised(ZemoCTe::TZemoCTe& component, std::string& resultMessage, const morvProcCTe::TProcCTe& builder) {
+  if (!builder.Gerador.SaveToFile(builder.PathCTe))
+    TellSaveFailure(component, resultMessage, "Erro ao gravar o arquivo: " + builder.PathCTe);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -249,7 +266,7 @@ bool TCTeConsulta::AfterExchange() {
       const std::string cteFile = document->SavedFileName.empty() ? savedDocument : document->SavedFileName;
       if (auto builder = authorise(cteFile)) {
         authorised = builder->Gerador.ArquivoFormatoXML;
-        if (!authorised.empty() && update) builder->Gerador.SaveToFile(builder->PathCTe);
+        if (!authorised.empty() && update) SaveAuthorised(OwnerComponent(), ResultMessage, *builder);
       }
     } else {
       authorised = document->GenerateXml();
@@ -258,13 +275,14 @@ bool TCTeConsulta::AfterExchange() {
     if (!CTeDFeXml.empty() && !KeepRecord(CTeDFeXml, ResultMessage)) CTeDFeXml.clear();
 
     const std::string folder = DocumentFolder(settings, *document);
-    if (files.Salvar && update) document->SaveToFile(folder + DocumentFileName(*document));
+    if (files.Salvar && update)
+      SaveDocument(OwnerComponent(), ResultMessage, *document, folder + DocumentFileName(*document));
     if (files.Salvar && !CTeDFeXml.empty()) SaveRecord(settings, chCTe + "-CTeDFe.xml", CTeDFeXml, folder);
   } else if (OwnerComponent().Conhecimentos().Count() == 0 && rtl::FileExists(savedDocument)) {
     std::string authorised;
     if (auto builder = authorise(savedDocument)) {
       authorised = builder->Gerador.ArquivoFormatoXML;
-      if (settings.Geral().Salvar && !authorised.empty()) builder->Gerador.SaveToFile(builder->PathCTe);
+      if (settings.Geral().Salvar && !authorised.empty()) SaveAuthorised(OwnerComponent(), ResultMessage, *builder);
     }
     if (!authorised.empty()) CTeDFeXml = ZemoServiceRecords::CTeDFe(authorised, ResultXml);
     if (!CTeDFeXml.empty() && !KeepRecord(CTeDFeXml, ResultMessage)) CTeDFeXml.clear();
@@ -336,9 +354,9 @@ bool TCTeCancelamento::AfterExchange() {
       p.xMotivo = answer.xMotivo;
     }
     if ((settings.Arquivos().Salvar || !document->SavedFileName.empty()) && cStat == 101 && updateCancelled)
-      document->SaveToFile(!document->SavedFileName.empty() ? document->SavedFileName
-                                                            : DocumentFolder(settings, *document) +
-                                                                  DocumentFileName(*document));
+      SaveDocument(OwnerComponent(), ResultMessage, *document,
+                   !document->SavedFileName.empty() ? document->SavedFileName
+                                                    : DocumentFolder(settings, *document) + DocumentFileName(*document));
   }
 
   if (cStat == 101) {

@@ -142,6 +142,26 @@ TEST(CancellationSummaryTest, SummaryOfAnAcceptedAndOfARefusedAnswer) {
                          "Protocolo : \r\n"}));
 }
 
+// A document that cannot be written is told, and the record is still made.
+TEST(CancellationSummaryTest, ADocumentThatCannotBeSavedIsTold) {
+  Services s;
+  s.settings().Arquivos().Salvar = true;
+  auto& document = s.component.Conhecimentos().Add();
+  document.CTe.infCTe.ID = "CTe" + kKey;
+  // A folder stands where the document file would go.
+  fs::create_directories(s.folder.Path() / kDocumentFile);
+  auto& client = s.ws().Cancellation();
+  client.chCTe = kKey;
+  client.nProt = "135120000000001";
+  client.xJust = "Erro na emissao do conhecimento";
+  s.fake.Reply(200, Reply("cteCancelamentoCTResult", kAccepted));
+  EXPECT_TRUE(client.Execute());
+  const std::string why = "Erro ao gravar o arquivo: " + (s.folder.Path() / kDocumentFile).string();
+  EXPECT_EQ(client.ResultMessage, "Cancelamento de CT-e homologado (" + why + ")");
+  EXPECT_EQ(s.log.back(), why);
+  EXPECT_EQ(s.FileNames(), std::vector<std::string>{kRecordFile});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Number voiding
 // ---------------------------------------------------------------------------------------------
