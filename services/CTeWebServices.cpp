@@ -257,32 +257,16 @@ void TWebServicesBase::LogAndRaise(const std::string& text, bool componentExcept
 // The clients
 // ---------------------------------------------------------------------------------------------
 
-bool TCTeStatusServico::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeStatusServico::Row() const { return StatusRow; }
 std::string TCTeStatusServico::CopyPrefix() const { return TimeStamp(); }
 
 TCTeRecepcao::TCTeRecepcao(TZemoCTe& owner, TConhecimentos& documents) : TWebServicesBase(owner), documents_(documents) {}
-bool TCTeRecepcao::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeRecepcao::Row() const { return BatchRow; }
 
 TCteRetRecepcao::TCteRetRecepcao(TZemoCTe& owner, TConhecimentos& documents)
     : TWebServicesBase(owner), documents_(documents) {}
-bool TCteRetRecepcao::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCteRetRecepcao::Row() const { return ReceiptRow; }
 
-bool TCteRecibo::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCteRecibo::Row() const { return ReceiptRow; }
 
 const TExchangeRow& TCTeConsulta::Row() const { return SituationRow; }

@@ -17,6 +17,7 @@
 #include "services/HttpTransport.h"
 #include "services/RetCancCTe.h"
 #include "services/RetConsCad.h"
+#include "services/RetConsReciCTe.h"
 #include "services/RetEventoCTe.h"
 
 namespace ZemoCTe {
@@ -156,30 +157,72 @@ class TWebServicesBase {
 // client reads from its reply, reports and returns is its own.
 // ---------------------------------------------------------------------------------------------
 
+// Pauses the calling thread for the given milliseconds; the batch result waits through one, so
+// that a caller (a test) can put another in its place.
+using TSleeper = std::function<void(std::uint32_t milliseconds)>;
+// The real pause of the calling thread.
+void SleepMilliseconds(std::uint32_t milliseconds);
+
+// The longest wait before a batch-result query that an authority's average time may ask for.
+inline constexpr std::uint32_t MaxAguardarConsultaRet = 60000;
+// The authority's average time `tMed` (seconds) as the wait before the first batch-result query,
+// in milliseconds: 0 for a negative time, never more than MaxAguardarConsultaRet.
+std::uint32_t WaitFromTMed(std::int64_t tMed);
+
 class TCTeStatusServico : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
+  // Queries the service status; true when cStat is 107. With AjustaAguardaConsultaRet the
+  // answer's tMed (bounded, WaitFromTMed) becomes AguardarConsultaRet. A failure of the post or
+  // of the answer is logged and raised as "WebService Consulta Status serviço:" + the cause.
   bool Execute() override;
+
+  // The last answer.
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  TDateTime dhRecbto = 0;
+  int tMed = 0;  // seconds
+  TDateTime dhRetorno = 0;
+  std::string xObs;
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skStatusServico; }
   void BuildRequest() override { BuildServiceStatusRequest(); }
   const TExchangeRow& Row() const override;
   std::string CopyPrefix() const override;
+  bool AfterExchange() override;
 };
 
 class TCTeRecepcao : public TWebServicesBase {
  public:
   TCTeRecepcao(ZemoCTe::TZemoCTe& owner, ZemoCTeConhecimentos::TConhecimentos& documents);
+  // Sends the collection as one batch; true when cStat is 103 (received), with the receipt in
+  // nRec. A failure of the post or of the answer is raised as "WebService Retorno de
+  // Recepção:" + the cause.
   bool Execute() override;
 
   std::string Lote;  // the batch number
+  const std::string& GetLote() const { return Lote; }
+
+  // The last answer; dhRecbto, tMed and nRec are the receipt's.
+  std::string nRec;
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  int cUF = 0;
+  std::string xMotivo;
+  TDateTime dhRecbto = 0;
+  int tMed = 0;
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRecepcao; }
   void BuildRequest() override { BuildBatchRequest(Lote, documents_); }
   const TExchangeRow& Row() const override;
   std::string CopyPrefix() const override { return Lote; }
+  bool AfterExchange() override;
 
   ZemoCTeConhecimentos::TConhecimentos& documents_;
 };
@@ -187,31 +230,74 @@ class TCTeRecepcao : public TWebServicesBase {
 class TCteRetRecepcao : public TWebServicesBase {
  public:
   TCteRetRecepcao(ZemoCTe::TZemoCTe& owner, ZemoCTeConhecimentos::TConhecimentos& documents);
+  ~TCteRetRecepcao() override;
+  // Waits AguardarConsultaRet, then queries the receipt while the authority answers 105 (in
+  // process), at most Tentativas + 1 times, waiting IntervaloTentativas (1000 when 0) after each
+  // such answer. On 104 the documents are confirmed from the protocols; true when this answer
+  // confirmed at least one. A failure of a query leaves at once.
   bool Execute() override;
+  // One query of the receipt; true while the batch is still in process (105).
+  bool QueryOnce();
+  // Applies the protocols to the documents of the collection (matched by key), builds and saves
+  // their authorised documents where the settings say; true when one of these protocols
+  // confirmed a document. Lists every unconfirmed document in ResultMessage, then every file
+  // that could not be written (also passed to OnGerarLog).
+  bool ConfirmDocuments(const morvRetConsReciCTe::TProtCTeCollection& protocols);
 
   std::string nRec;  // the receipt number to query
+  TSleeper Sleeper = SleepMilliseconds;  // every wait goes through it
+
+  // The last answer; after a 104, chCTe, nProt and cStat are its first protocol's.
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  int cUF = 0;
+  std::string xMotivo;
+  std::string chCTe;
+  std::string nProt;
+  // The last answer read; none before the first query.
+  morvRetConsReciCTe::TRetConsReciCTe* RetConsReciCTe() const { return retConsReciCTe_.get(); }
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRetRecepcao; }
   void BuildRequest() override { BuildReceiptResultRequest(nRec); }
   const TExchangeRow& Row() const override;
   std::string CopyPrefix() const override { return nRec; }
+  bool AfterExchange() override;
 
   ZemoCTeConhecimentos::TConhecimentos& documents_;
+
+ private:
+  std::unique_ptr<morvRetConsReciCTe::TRetConsReciCTe> retConsReciCTe_;
 };
 
 class TCteRecibo : public TWebServicesBase {
  public:
-  using TWebServicesBase::TWebServicesBase;
+  explicit TCteRecibo(ZemoCTe::TZemoCTe& owner);
+  ~TCteRecibo() override;
+  // Queries the receipt once; true when cStat is 104. Confirms no document.
   bool Execute() override;
 
   std::string nRec;  // the receipt number to query
+
+  // The last answer.
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  // The last answer read; none before the first query.
+  morvRetConsReciCTe::TRetConsReciCTe* RetConsReciCTe() const { return retConsReciCTe_.get(); }
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRetRecepcao; }
   void BuildRequest() override { BuildReceiptQueryRequest(nRec); }
   const TExchangeRow& Row() const override;
   std::string CopyPrefix() const override { return nRec; }
+  bool AfterExchange() override;
+
+ private:
+  std::unique_ptr<morvRetConsReciCTe::TRetConsReciCTe> retConsReciCTe_;
 };
 
 class TCTeConsulta : public TWebServicesBase {
