@@ -269,22 +269,10 @@ const TExchangeRow& TCteRetRecepcao::Row() const { return ReceiptRow; }
 
 const TExchangeRow& TCteRecibo::Row() const { return ReceiptRow; }
 
-bool TCTeConsulta::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeConsulta::Row() const { return SituationRow; }
 
-bool TCTeCancelamento::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeCancelamento::Row() const { return CancellationRow; }
 
-bool TCTeInutilizacao::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeInutilizacao::Row() const { return VoidingRow; }
 std::string TCTeInutilizacao::CopyPrefix() const {
   const std::size_t at = rtl::UpperCase(ID).find("ID");
@@ -292,10 +280,6 @@ std::string TCTeInutilizacao::CopyPrefix() const {
   return ID.substr(0, at) + ID.substr(at + 2);
 }
 
-bool TCTeConsultaCadastro::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeConsultaCadastro::Row() const { return RegisterRow; }
 TEnvelopeParts TCTeConsultaCadastro::EnvelopeParts() const {
   TEnvelopeParts parts;
@@ -308,10 +292,6 @@ TEnvelopeParts TCTeConsultaCadastro::EnvelopeParts() const {
 std::string TCTeConsultaCadastro::CopyPrefix() const { return TimeStamp(); }
 
 TCTeEnvEvento::TCTeEnvEvento(TZemoCTe& owner, morvEventoCTe::TEventoCTe& events) : TWebServicesBase(owner), events_(events) {}
-bool TCTeEnvEvento::Execute() {
-  TWebServicesBase::Execute();
-  return Exchange();
-}
 const TExchangeRow& TCTeEnvEvento::Row() const { return EventRow; }
 std::string TCTeEnvEvento::CopyPrefix() const { return std::to_string(events_.idLote); }
 TEnvelopeParts TCTeEnvEvento::EnvelopeParts() const {

@@ -10,11 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "cte/ProcCTe.h"
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
 #include "services/CTeUtil.h"
 #include "services/HttpTransport.h"
+#include "services/RetCancCTe.h"
+#include "services/RetConsCad.h"
 #include "services/RetConsReciCTe.h"
+#include "services/RetEventoCTe.h"
 
 namespace ZemoCTe {
 class TZemoCTe;
@@ -299,36 +303,67 @@ class TCteRecibo : public TWebServicesBase {
 class TCTeConsulta : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
+  // The exchange, then: the answer's values kept; the matching document of the collection brought
+  // up to date (confirmation, status text, protocol), the authorised document and the combined
+  // document-and-events file made from this call's answer and written where the settings say.
+  // Documents and files are touched only when the answer names the queried key (44 digits);
+  // otherwise the result is false and ResultMessage says why. True for cStat 100, 101 or 110.
   bool Execute() override;
 
-  std::string chCTe;  // the access key to query
+  std::string chCTe;       // the access key to query (kept: an answer never replaces it)
+  std::string nProt;       // the authorisation protocol, or the cancellation's when cancelled
+  TDateTime dhRecbto = 0;  // the time of that protocol
+  std::string xMotivo;
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  int cUF = 0;
+  std::string CTeDFeXml;   // the combined document-and-events text of the last call that made one
+
+  morvProcCTe::TProcCTe protCTe;                              // the answer's protocol
+  morvRetCancCTe::TRetCancCTe retCancCTe;                     // the answer's cancellation
+  morvRetEventoCTe::TRetEventoCTeCollection procEventoCTe;    // copies of the answer's events
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skConsulta; }
   void BuildRequest() override { BuildSituationQueryRequest(chCTe); }
   const TExchangeRow& Row() const override;
   std::string CopyPrefix() const override { return chCTe; }
+  bool AfterExchange() override;
 };
 
 class TCTeCancelamento : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
+  // The exchange, then the answer's values; on cStat 101 the matching document is updated and
+  // saved as the settings say and the cancellation record "procCancCTe" is made and written.
+  // An accepted answer about another key than the one sent touches nothing and returns false.
   bool Execute() override;
 
   std::string chCTe;  // the access key of the CT-e to cancel
-  std::string nProt;  // its authorisation protocol
+  std::string nProt;  // its authorisation protocol; the cancellation's protocol afterwards
   std::string xJust;  // the justification
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  TDateTime dhRecbto = 0;
+  std::string ProcCancCTeXml;  // the cancellation record of the last accepted call
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skCancelamento; }
   void BuildRequest() override { BuildCancellationRequest(chCTe, nProt, xJust); }
   const TExchangeRow& Row() const override;
   std::string CopyPrefix() const override { return chCTe; }
+  bool AfterExchange() override;
 };
 
 class TCTeInutilizacao : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
+  // The exchange, then the answer's values; on cStat 102 the voiding record "procInutCTe" is made
+  // and written as the settings say. True for cStat 102.
   bool Execute() override;
 
   std::string CNPJ;
@@ -339,6 +374,14 @@ class TCTeInutilizacao : public TWebServicesBase {
   int nCTFin = 0;
   std::string xJust;
   std::string ID;  // the request's Id, set by the request builder
+  std::string nProt;
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  TDateTime dhRecbto = 0;
+  std::string ProcInutCTeXml;  // the voiding record of the last accepted call
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skInutilizacao; }
@@ -346,17 +389,28 @@ class TCTeInutilizacao : public TWebServicesBase {
   const TExchangeRow& Row() const override;
   // The Id without its first "ID" (in any case).
   std::string CopyPrefix() const override;
+  bool AfterExchange() override;
 };
 
 class TCTeConsultaCadastro : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
+  // The exchange, then the answer's values (on cStat 111 also UF, IE, CNPJ and CPF); the answer
+  // is kept. True for cStat 111 or 112.
   bool Execute() override;
 
   std::string UF;  // the state whose register is queried
   std::string IE;
   std::string CNPJ;
   std::string CPF;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  TDateTime dhCons = 0;
+
+  // The answer of the last call; null before the first and while a call runs.
+  const morvRetConsCad::TRetConsCad* RetConsCad() const { return retConsCad_.get(); }
 
  protected:
   // The configured state's URL, whatever state is queried.
@@ -366,14 +420,29 @@ class TCTeConsultaCadastro : public TWebServicesBase {
   // The NF-e header with the queried state's code and data version "2.00".
   TEnvelopeParts EnvelopeParts() const override;
   std::string CopyPrefix() const override;
+  bool AfterExchange() override;
+
+ private:
+  std::unique_ptr<morvRetConsCad::TRetConsCad> retConsCad_;
 };
 
 class TCTeEnvEvento : public TWebServicesBase {
  public:
   TCTeEnvEvento(ZemoCTe::TZemoCTe& owner, morvEventoCTe::TEventoCTe& events);
+  // The exchange (with copies into the event folders as the settings say), then the values of
+  // the first result. When that result registered the event (cStat 128, 134, 135 or 136), the
+  // event that was sent (the request's first) is paired with the first result of its key, takes
+  // its values and its "procEventoCTe" document, which is written as the settings say. An answer
+  // without any result returns false with a message.
   bool Execute() override;
 
   int idLote = 0;  // the batch number of the events
+  int cStat = 0;
+  std::string xMotivo;
+  kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
+
+  // The answer of the last call; null before the first and while a call runs.
+  const morvRetEventoCTe::TRetEventoCTe* RetEventoCTe() const { return retEventoCTe_.get(); }
 
  protected:
   std::optional<ZemoCTeUtil::TServiceKind> ServiceKind() const override { return ZemoCTeUtil::skRecepcaoEvento; }
@@ -382,8 +451,12 @@ class TCTeEnvEvento : public TWebServicesBase {
   // "soap" instead of "soap12" for the MT authority (state code 51).
   TEnvelopeParts EnvelopeParts() const override;
   std::string CopyPrefix() const override;
+  bool AfterExchange() override;
 
   morvEventoCTe::TEventoCTe& events_;
+
+ private:
+  std::unique_ptr<morvRetEventoCTe::TRetEventoCTe> retEventoCTe_;
 };
 
 // The component's container of the nine clients, created in this order and freed in this order.
