@@ -64,6 +64,13 @@ std::string CancellationEvent() {
   return processed;
 }
 
+// The answer with the signed cancellation event in place of "{EVENT}", when it has one.
+std::string WithEvent(std::string answer) {
+  const auto at = answer.find("{EVENT}");
+  if (at != std::string::npos) answer.replace(at, 7, CancellationEvent());
+  return answer;
+}
+
 std::string Answer(int cStat, const std::string& xMotivo, const std::string& parts) {
   return "<retConsSitCTe versao=\"1.04\" " + kCteNs + "><tpAmb>2</tpAmb><verAplic>SP-CTe-20</verAplic><cStat>" +
          std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>35</cUF>" + parts + "</retConsSitCTe>";
@@ -130,7 +137,7 @@ TEST_P(SituationQueryTest, AnswerUpdatesTheDocumentAndWritesTheFiles) {
 
   auto& client = s.ws().SituationQuery();
   client.chCTe = kKey;
-  s.fake.Reply(200, Reply("cteConsultaCTResult", c.answer));
+  s.fake.Reply(200, Reply("cteConsultaCTResult", WithEvent(c.answer)));
   const bool result = client.Execute();
 
   EXPECT_EQ(result, c.result);
@@ -181,12 +188,9 @@ TEST_P(SituationQueryTest, AnswerUpdatesTheDocumentAndWritesTheFiles) {
 }
 
 const std::string kAuthorisedAnswer = Answer(100, "Autorizado o uso do CT-e", Protocol(kKey));
+// The signed event is put in when a case runs, never when the cases are listed: signing needs
+// the test PKI, whose keys every test process would otherwise make at start.
 const std::string kEventAnswer = Answer(101, "Cancelamento de CT-e homologado", Protocol(kKey) + "{EVENT}");
-
-std::string WithEvent(std::string answer) {
-  answer.replace(answer.find("{EVENT}"), 7, CancellationEvent());
-  return answer;
-}
 
 const std::string kRequestCopy = "saved/" + kKey + "-ped-sit.xml";
 const std::string kReplyCopy = kStaleFile;  // this call's reply, when copies are kept
@@ -213,12 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer(101, "Cancelamento de CT-e homologado", Protocol(kKey) + kCancellation),
                       Document::Collected, false, false, true, "135120000000002", "Cancelamento de CT-e homologado",
                       false, "", "", kCancelledProtocol, false, false, {kDocFile, kStaleFile}},
-        SituationCase{"CancelledByEvent", WithEvent(kEventAnswer), Document::Collected, false, true, true,
+        SituationCase{"CancelledByEvent", kEventAnswer, Document::Collected, false, true, true,
                       "135120000000003", "Evento registrado e vinculado a CT-e", false,
                       "Cancelamento de CT-e homologado", "135120000000003", kAuthorisedProtocol, true, true,
                       {kCombinedFile, kCteFile, kDocFile, kStaleFile}},
         // Without copies the CT-e file stays as it is, but the combined file is made from it.
-        SituationCase{"CancelledByEventNoCollection", WithEvent(kEventAnswer), Document::SavedOnly, false, true, true,
+        SituationCase{"CancelledByEventNoCollection", kEventAnswer, Document::SavedOnly, false, true, true,
                       "135120000000003", "Evento registrado e vinculado a CT-e", false, "", "", kAuthorisedProtocol,
                       false, true, {kCombinedFile, kSavedFile, kStaleFile}},
         SituationCase{"UnknownKey", Answer(217, "CT-e nao consta na base de dados da SEFAZ", ""), Document::Collected,
