@@ -37,27 +37,33 @@ bool IsBlank(char c) {
 
 std::string CellText(std::string_view raw) {
   // First the markup goes, then the references are decoded: "&lt;b&gt;" is text, not a tag.
-  std::string plain;
-  plain.reserve(raw.size());
-  bool noClosingLeft = false;  // no ">" after some "<": none after any later one either
-  for (std::size_t i = 0; i < raw.size();) {
-    if (raw[i] == '<' && !noClosingLeft && StartsTag(raw, i)) {
-      const std::size_t close = raw.find('>', i);
-      if (close != npos) {
-        if (IsLineBreakTag(raw.substr(i, close - i + 1))) plain.push_back(' ');
-        i = close + 1;
-        continue;
+  // Most cells hold neither (a page may have hundreds of thousands of key cells), and only
+  // their blanks change.
+  std::string decoded;
+  std::string_view text = raw;
+  if (raw.find_first_of("<&") != npos) {
+    std::string plain;
+    plain.reserve(raw.size());
+    bool noClosingLeft = false;  // no ">" after some "<": none after any later one either
+    for (std::size_t i = 0; i < raw.size();) {
+      if (raw[i] == '<' && !noClosingLeft && StartsTag(raw, i)) {
+        const std::size_t close = raw.find('>', i);
+        if (close != npos) {
+          if (IsLineBreakTag(raw.substr(i, close - i + 1))) plain.push_back(' ');
+          i = close + 1;
+          continue;
+        }
+        noClosingLeft = true;
       }
-      noClosingLeft = true;
+      plain.push_back(raw[i++]);
     }
-    plain.push_back(raw[i++]);
+    text = decoded = htmltext::DecodeReferences(plain);
   }
 
-  const std::string decoded = htmltext::DecodeReferences(plain);
   std::string result;
-  result.reserve(decoded.size());
+  result.reserve(text.size());
   bool pendingBlank = false;
-  for (const char c : decoded) {
+  for (const char c : text) {
     if (IsBlank(c)) {
       pendingBlank = !result.empty();
       continue;

@@ -1,5 +1,8 @@
 #include "converter/Program.h"
 
+#include <malloc.h>
+
+#include <climits>
 #include <iostream>
 #include <optional>
 
@@ -119,6 +122,12 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder, 
 }
 
 int ProgramMain(int argc, char** argv) {
+  // One page per process, converted through buffers of tens of megabytes each, freed one after
+  // the other. Kept by the allocator instead of given back to the system, the pages of a freed
+  // buffer serve the next one (the model, the document) without the system mapping and zeroing
+  // them again, which on a large page costs as much as the conversion itself.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return Run(args, ExecutableFolder(), std::cout);

@@ -196,9 +196,12 @@ void TCTeW::CheckMunicipality(int code, std::string_view id, std::string_view ta
 
 void TCTeW::CheckAccessKey(std::string_view value, std::string_view id, std::string_view tag,
                            std::string_view description) {
-  // The prefix only satisfies the key check's own prefix test: CT-e and NF-e keys share the rule.
-  const std::string digits = ZemoUtil::OnlyDigits(value);
-  if (!digits.empty() && !kivAuxiliar::ValidateAccessKey("NFe" + digits))
+  // CT-e and NF-e keys share the rule. A key is nearly always its digits alone already, and a
+  // document may reference hundreds of thousands of them.
+  std::string kept;
+  std::string_view digits = value;
+  if (!ZemoUtil::IsAllDigits(value)) digits = kept = ZemoUtil::OnlyDigits(value);
+  if (!digits.empty() && !kivAuxiliar::ValidateAccessKeyDigits(digits))
     Gerador.AddAlert(id, tag, description, InvalidContent);
 }
 

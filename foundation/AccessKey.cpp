@@ -222,8 +222,11 @@ bool ValidateAccessKey(std::string_view key) {
   if (key.size() != 3 + kKeyLength) return false;
   const std::string_view prefix = key.substr(0, 3);
   if (prefix != "NFe" && prefix != "CTe") return false;
-  const std::string_view digits = key.substr(3);
-  if (!ZemoUtil::IsAllDigits(digits)) return false;
+  return ValidateAccessKeyDigits(key.substr(3));
+}
+
+bool ValidateAccessKeyDigits(std::string_view digits) {
+  if (digits.size() != kKeyLength || !ZemoUtil::IsAllDigits(digits)) return false;
   int digit = 0;
   if (!AccessKeyCheckDigit(digit, digits.substr(0, kKeyBodyLength))) return false;
   if (digits.back() - '0' != digit) return false;

@@ -54,6 +54,8 @@ int DeriveNumericCode(int number);
 // a valid year and month and a valid issuer: a CNPJ, or a CPF filled with "000" in front (the
 // national form) or behind (the form the builders above give a CPF).
 bool ValidateAccessKey(std::string_view key);
+// The same rule for the 44 digits alone, without the prefix.
+bool ValidateAccessKeyDigits(std::string_view digits);
 // True for four digits YYMM with the month 01 to 12.
 bool ValidateYearMonth(std::string_view yearMonth);
 // The numeric code inside the key's digits: positions 36-43 from version 2.0 on, else 35-43.

@@ -128,7 +128,7 @@ void TGerador::WriteGroup(std::string_view group, std::string_view id, bool leve
 
 void TGerador::AddAlert(std::string_view id, std::string_view tag, std::string_view description,
                         std::string_view message) {
-  if (rtl::Trim(message).empty()) return;
+  if (rtl::TrimmedView(message).empty()) return;
   struct Placeholder {
     std::string_view mark;
     std::string value;

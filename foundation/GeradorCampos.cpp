@@ -49,17 +49,32 @@ std::string ZeroFilled(int value, int width) {
   return negative ? "-" + digits : digits;
 }
 
+// The value as written: a view of the caller's own text where it needs no change (most values
+// are plain text, and a document may hold hundreds of thousands of them), else of `storage`.
 struct Formatted {
-  std::string text;
+  std::string storage;
+  std::string_view text;
   bool empty = false;
+
+  void Set(std::string made) {
+    storage = std::move(made);
+    text = storage;
+  }
 };
+
+// A text value's own text, trimmed, without copying it.
+std::string_view TrimmedText(const TFieldValue& value, std::string& storage) {
+  if (value.GetType() == TFieldValue::Type::Text) return rtl::TrimmedView(value.Text());
+  storage = value.ToText();
+  return rtl::TrimmedView(storage);
+}
 
 }  // namespace
 
 void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view tag, int minimum, int maximum,
                           int occurrence, const TFieldValue& value, std::string_view description) {
-  const std::string fieldId = rtl::Trim(id);
-  const std::string fieldTag = rtl::Trim(tag);
+  const std::string_view fieldId = rtl::TrimmedView(id);
+  const std::string_view fieldTag = rtl::TrimmedView(tag);
   const int places = DecimalPlacesOf(kind);
   // A decimal's point does not count against its size.
   const int effectiveMaximum = places > 0 ? maximum + 1 : maximum;
@@ -67,12 +82,12 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
   Formatted f;
   switch (kind) {
     case fkString:
-      f.text = rtl::Trim(value.ToText());
+      f.text = TrimmedText(value, f.storage);
       f.empty = f.text.empty();
       break;
     case fkInteger: {
       const int number = value.ToInteger();
-      f.text = minimum == maximum ? ZeroFilled(number, maximum) : std::to_string(number);
+      f.Set(minimum == maximum ? ZeroFilled(number, maximum) : std::to_string(number));
       f.empty = number == 0 && occurrence == 0;
       break;
     }
@@ -89,17 +104,17 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
       const bool zeroDate = date.year == 1899 && date.month == 12 && date.day == 30;
       const bool midnight = time.hour == 0 && time.minute == 0 && time.second == 0;
       switch (kind) {
-        case fkDate: f.text = rtl::FormatDateTime("yyyy-mm-dd", moment); f.empty = zeroDate; break;
-        case fkDateTime: f.text = kivAuxiliar::FormatXmlDateTime(moment); f.empty = zeroDate; break;
-        case fkDateCompact: f.text = rtl::FormatDateTime("yyyymmdd", moment); f.empty = zeroDate; break;
-        case fkDateDMY: f.text = rtl::FormatDateTime("dd/mm/yyyy", moment); f.empty = zeroDate; break;
-        case fkTime: f.text = rtl::FormatDateTime("hh:nn:ss", moment); f.empty = midnight; break;
-        default: f.text = rtl::FormatDateTime("hhnnss", moment); f.empty = midnight; break;
+        case fkDate: f.Set(rtl::FormatDateTime("yyyy-mm-dd", moment)); f.empty = zeroDate; break;
+        case fkDateTime: f.Set(kivAuxiliar::FormatXmlDateTime(moment)); f.empty = zeroDate; break;
+        case fkDateCompact: f.Set(rtl::FormatDateTime("yyyymmdd", moment)); f.empty = zeroDate; break;
+        case fkDateDMY: f.Set(rtl::FormatDateTime("dd/mm/yyyy", moment)); f.empty = zeroDate; break;
+        case fkTime: f.Set(rtl::FormatDateTime("hh:nn:ss", moment)); f.empty = midnight; break;
+        default: f.Set(rtl::FormatDateTime("hhnnss", moment)); f.empty = midnight; break;
       }
       break;
     }
     case fkDigits:
-      f.text = rtl::Trim(value.ToText());
+      f.text = TrimmedText(value, f.storage);
       // Blanks are no digits: a blank value is an empty one.
       f.empty = f.text.empty();
       if (!ZemoUtil::IsAllDigits(f.text)) AddAlert(fieldId, fieldTag, description, kInvalid);
@@ -111,7 +126,7 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
     case fkDecimal10:
       if (value.HasDecimalsBeyond(places))
         AddAlert(fieldId, fieldTag, description, std::string(kTooManyDecimals) + std::to_string(places));
-      f.text = Opcoes.SuprimirDecimais && value.IsWhole() ? value.ToWholeText() : value.ToDecimalText(places);
+      f.Set(Opcoes.SuprimirDecimais && value.IsWhole() ? value.ToWholeText() : value.ToDecimalText(places));
       f.empty = occurrence == 0 && value.IsZero();
       break;
   }
@@ -136,8 +151,11 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
     if (Opcoes.TagVaziaNoFormatoResumido) AppendIndented({"<", fieldTag, "/>"});
     else AppendIndented({"<", fieldTag, "></", fieldTag, ">"});
   } else if (occurrence == 1 || !f.empty) {
-    AppendIndented({"<", fieldTag, ">", kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, f.text, Opcoes.RetirarAcentos),
-                    "</", fieldTag, ">"});
+    std::string prepared;
+    std::string_view ready = f.text;
+    if (!kivAuxiliar::IsXmlReady(Opcoes.RetirarEspacos, ready, Opcoes.RetirarAcentos))
+      ready = prepared = kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, ready, Opcoes.RetirarAcentos);
+    AppendIndented({"<", fieldTag, ">", ready, "</", fieldTag, ">"});
   }
 }
 

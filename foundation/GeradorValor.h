@@ -40,6 +40,8 @@ class TFieldValue {
   // amounts in their shortest exact form, all with "." as separator; date-times as
   // dd/mm/yyyy hh:nn:ss (date only at midnight, time only on the zero date); empty gives "".
   std::string ToText() const;
+  // The text of a text value, without a copy; empty for the other types.
+  const std::string& Text() const { return text_; }
   // As a 32-bit integer (fractions rounded half away from zero); text must be a decimal integer.
   int ToInteger() const;
   // As a date-time (a double counts as one); text raises EVariantTypeCastError.

@@ -17,6 +17,8 @@ std::size_t PosEx(std::string_view sub, std::string_view s, std::size_t offset);
 std::string Copy(std::string_view s, long long index, long long count);
 // Strips characters up to and including the blank (controls and spaces) from the ends.
 std::string Trim(std::string_view s);
+// The part of `s` that Trim keeps, without copying it.
+std::string_view TrimmedView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 // ASCII case mapping.

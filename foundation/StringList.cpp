@@ -1,7 +1,22 @@
 #include "foundation/StringList.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "foundation/Exceptions.h"
 #include "foundation/Files.h"
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+// Position of the last `c` in p[0, end), or npos.
+std::size_t LastBefore(const char* p, std::size_t end, char c) {
+  const void* at = end == 0 ? nullptr : ::memrchr(p, c, end);
+  return at == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(at) - p);
+}
+
+}  // namespace
 
 const std::string& TStringList::operator[](int index) const {
   if (index < 0 || index >= Count()) rtl::RaiseListIndex(index);
@@ -68,17 +83,27 @@ void TStringList::NormalizeText(std::string& text) {
   if (n == 0) return;
   // Each lone CR or LF gains one byte, and a last line without a break gains two.
   std::size_t grow = text.back() == '\r' || text.back() == '\n' ? 0 : 2;
-  // Counted without branches (the loop vectorises): breaks less twice the CR LF pairs.
+  // Counted break by break: lines are tens of bytes long, and the search for each is quicker
+  // than looking at every byte.
   const char* const q = text.data();
-  std::size_t breaks = q[n - 1] == '\r' || q[n - 1] == '\n';
+  std::size_t breaks = 0;
   std::size_t pairs = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    breaks += (q[i] == '\r') + (q[i] == '\n');
-    pairs += (q[i] == '\r') & (q[i + 1] == '\n');
+  for (const void* at = std::memchr(q, '\r', n); at != nullptr;) {
+    const auto i = static_cast<std::size_t>(static_cast<const char*>(at) - q);
+    ++breaks;
+    if (i + 1 < n && q[i + 1] == '\n') ++pairs;
+    at = i + 1 < n ? std::memchr(q + i + 1, '\r', n - i - 1) : nullptr;
+  }
+  for (const void* at = std::memchr(q, '\n', n); at != nullptr;) {
+    const auto i = static_cast<std::size_t>(static_cast<const char*>(at) - q);
+    ++breaks;
+    at = i + 1 < n ? std::memchr(q + i + 1, '\n', n - i - 1) : nullptr;
   }
   grow += breaks - 2 * pairs;
   if (grow == 0) return;
-  // Filled from the back, so that no byte is overwritten before it is read.
+  // Filled from the back, so that no byte is overwritten before it is read; the text between two
+  // breaks moves in one piece. Writing never reaches below the reading position, so the breaks
+  // found ahead of it stay where they were found.
   text.resize(n + grow);
   char* const p = text.data();
   std::size_t w = n + grow;
@@ -87,15 +112,20 @@ void TStringList::NormalizeText(std::string& text) {
     p[--w] = '\n';
     p[--w] = '\r';
   }
-  while (r > 0 && w > r) {
-    const char c = p[--r];
-    if (c == '\n' || c == '\r') {
-      if (c == '\n' && r > 0 && p[r - 1] == '\r') --r;
-      p[--w] = '\n';
-      p[--w] = '\r';
-    } else {
-      p[--w] = c;
-    }
+  std::size_t cr = LastBefore(p, r, '\r');
+  std::size_t lf = LastBefore(p, r, '\n');
+  while (w > r) {
+    const std::size_t brk = cr == npos ? lf : lf == npos ? cr : std::max(cr, lf);
+    const std::size_t start = brk == npos ? 0 : brk + 1;
+    w -= r - start;
+    std::memmove(p + w, p + start, r - start);
+    if (brk == npos) break;
+    r = brk;
+    if (p[r] == '\n' && r > 0 && p[r - 1] == '\r') --r;
+    p[--w] = '\n';
+    p[--w] = '\r';
+    if (cr != npos && cr >= r) cr = LastBefore(p, r, '\r');
+    if (lf != npos && lf >= r) lf = LastBefore(p, r, '\n');
   }
 }
 

@@ -8,10 +8,13 @@
 namespace ZemoUtil {
 
 std::string OnlyDigits(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (IsAsciiDigit(c)) out += c;
+  // Keys and numbers are mostly digits already; they are copied whole.
+  if (IsAllDigits(text)) return std::string(text);
+  std::string out(text.size(), '\0');
+  std::size_t n = 0;
+  for (const char c : text)
+    if (c >= '0' && c <= '9') out[n++] = c;
+  out.resize(n);
   return out;
 }
 
@@ -25,8 +28,8 @@ std::string KeepOnlyLettersAndDigits(std::string_view text) {
 }
 
 bool IsAllDigits(std::string_view text) {
-  for (char c : text)
-    if (!IsAsciiDigit(c)) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
   return true;
 }
 

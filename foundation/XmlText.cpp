@@ -22,7 +22,7 @@ constexpr std::array<Escape, 5> kEscapes = {{
     {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}}};
 
 // Tab, LF and CR may stand in XML text; every other C0 control makes the document ill-formed.
-bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+constexpr bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 // Every byte as folding writes it: an accented letter as its plain letter, anything else outside
 // printable ASCII as a blank. A table, since every field of a document goes through it.
@@ -37,6 +37,22 @@ constexpr std::array<char, 256> kFolded = [] {
   }
   return table;
 }();
+
+// The bytes PrepareXmlText writes as they are, with folding and without: nearly every field
+// value is made of them alone, and such a value needs no prepared copy.
+constexpr std::array<bool, 256> KeptBytes(bool foldAccents) {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<char>(b);
+    bool kept = foldAccents ? kFolded[static_cast<std::size_t>(b)] == c : !IsForbiddenControl(static_cast<unsigned char>(b));
+    for (const Escape& e : kEscapes)
+      if (e.character == c) kept = false;
+    table[static_cast<std::size_t>(b)] = kept;
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kKeptFolding = KeptBytes(true);
+constexpr std::array<bool, 256> kKeptPlain = KeptBytes(false);
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -134,6 +150,20 @@ std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool fold
     out += c;
   }
   return rtl::Trim(out);
+}
+
+bool IsXmlReady(bool collapseSpaces, std::string_view text, bool foldAccents) {
+  if (text.empty()) return true;
+  // Trimming would take a blank or control off either end.
+  if (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' ') return false;
+  const std::array<bool, 256>& kept = foldAccents ? kKeptFolding : kKeptPlain;
+  char previous = '\0';
+  for (const char c : text) {
+    if (!kept[static_cast<unsigned char>(c)]) return false;
+    if (collapseSpaces && c == ' ' && previous == ' ') return false;
+    previous = c;
+  }
+  return true;
 }
 
 std::string EscapeXmlText(std::string_view text) {

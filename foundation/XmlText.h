@@ -13,6 +13,8 @@ namespace kivAuxiliar {
 // characters blanked in any case, the five XML specials escaped, runs of blanks collapsed
 // (`collapseSpaces`), then trimmed.
 std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool foldAccents);
+// True when PrepareXmlText with the same options would give the text back unchanged.
+bool IsXmlReady(bool collapseSpaces, std::string_view text, bool foldAccents);
 // The five escapes and a blank for each control character XML cannot hold, nothing else
 // changed: for values placed into XML text without the generator (protocol blocks, attributes).
 std::string EscapeXmlText(std::string_view text);

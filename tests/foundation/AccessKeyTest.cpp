@@ -190,7 +190,14 @@ TEST(AccessKeyTest, ValidateKey) {
       {"NFe", false},
       {"", false},
   };
-  for (const auto& row : rows) EXPECT_EQ(ValidateAccessKey(row.key), row.valid) << row.key;
+  for (const auto& row : rows) {
+    EXPECT_EQ(ValidateAccessKey(row.key), row.valid) << row.key;
+    // The digits alone follow the same rule once the prefix is right.
+    const std::string_view key = row.key;
+    if (key.starts_with("NFe") || key.starts_with("CTe")) {
+      EXPECT_EQ(ValidateAccessKeyDigits(key.substr(3)), row.valid) << row.key;
+    }
+  }
 }
 
 TEST(AccessKeyTest, ValidateYearMonth) {

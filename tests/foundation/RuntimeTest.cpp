@@ -240,6 +240,25 @@ TEST(StringListTest, LineSplittingTable) {
   }
 }
 
+// Made in place from the back, the text moves between breaks in pieces; every arrangement of
+// breaks up to six characters must come out as the line list gives it.
+TEST(StringListTest, NormalizeTextAgreesWithTheLineList) {
+  const char alphabet[] = {'a', '\r', '\n'};
+  for (int length = 1; length <= 6; ++length) {
+    int combinations = 1;
+    for (int i = 0; i < length; ++i) combinations *= 3;
+    for (int code = 0; code < combinations; ++code) {
+      std::string text;
+      for (int i = 0, rest = code; i < length; ++i, rest /= 3) text += alphabet[rest % 3];
+      TStringList list;
+      list.SetText(text);
+      std::string inPlace = text;
+      TStringList::NormalizeText(inPlace);
+      ASSERT_EQ(inPlace, list.Text()) << "code " << code << " length " << length;
+    }
+  }
+}
+
 TEST(FilesTest, ReadsWholeFilesOfAnySize) {
   const std::string path = ::testing::TempDir() + "files-test-" + std::to_string(::getpid());
   // Empty, small, and larger than any read buffer; bytes of every value.

@@ -41,6 +41,23 @@ TEST(XmlTextTest, PrepareXmlTextTable) {
   for (const Row& r : rows) EXPECT_EQ(PrepareXmlText(r.collapse, r.text, r.fold), r.expected) << r.text;
 }
 
+// Values that need no preparation are written as they are; any byte, at either end, between
+// letters or doubled, under every option, must be told apart exactly as preparing it would.
+TEST(XmlTextTest, IsXmlReadyAgreesWithPreparing) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string c(1, static_cast<char>(b));
+    for (const std::string& text : {c, "a" + c, c + "a", "a" + c + "b", "a" + c + c + "b", "ab " + c + "d"})
+      for (const bool collapse : {true, false})
+        for (const bool fold : {true, false})
+          EXPECT_EQ(IsXmlReady(collapse, text, fold), PrepareXmlText(collapse, text, fold) == text)
+              << "byte " << b << " collapse " << collapse << " fold " << fold;
+  }
+  EXPECT_TRUE(IsXmlReady(true, "", true));
+  EXPECT_TRUE(IsXmlReady(true, "31140533601827000100550010000033101633109420", true));
+  EXPECT_FALSE(IsXmlReady(true, "a  b", true));
+  EXPECT_TRUE(IsXmlReady(false, "a  b", true));
+}
+
 TEST(XmlTextTest, EscapeXmlTextTable) {
   struct Row {
     std::string in, out;
