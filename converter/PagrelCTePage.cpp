@@ -7,6 +7,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HtmlText.h"
+#include "foundation/LargeBuffer.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
 
@@ -68,7 +69,7 @@ class PageReducer {
   std::string Run() {
     // Room for a reduced text a little longer than the page (short cells under long labels), so
     // that a large one is not copied as it grows; what is never written costs no memory.
-    result_.reserve(page_.size() + page_.size() / 4);
+    rtl::ReserveLarge(result_, page_.size() + page_.size() / 4);
     for (pos_ = page_.find('<'); pos_ != npos; pos_ = page_.find('<', pos_ + 1)) {
       if (IsTagAt("div class=\"header\"")) OpenSection();
       if (IsTagAt("th")) HeaderCell();

@@ -2,6 +2,7 @@
 
 #include "foundation/AccessKey.h"
 #include "foundation/DocumentChecks.h"
+#include "foundation/LargeBuffer.h"
 #include "foundation/Rtl.h"
 #include "foundation/StateRegistration.h"
 #include "foundation/Util.h"
@@ -68,7 +69,7 @@ bool TCTeW::GenerateXml() {
   // A document carrying thousands of invoice keys (about 80 bytes each in the XML) is written
   // into room made for them at once: grown by doubling, the text would be copied as it grows and
   // held twice meanwhile. Room never written costs no memory.
-  Gerador.ArquivoFormatoXML.reserve(16384 + 96 * static_cast<std::size_t>(CTe.Rem.infNFe.Count()));
+  rtl::ReserveLarge(Gerador.ArquivoFormatoXML, 16384 + 96 * static_cast<std::size_t>(CTe.Rem.infNFe.Count()));
 
   // The CT-e key has the NF-e key's shape (emission form before an 8-digit code), so it is
   // built as one and given its own prefix.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Exceptions.h"
+#include "foundation/LargeBuffer.h"
 
 namespace rtl {
 namespace {
@@ -77,7 +78,7 @@ std::string ReadWholeFile(const std::string& path) {
   // so that a caller can make its line breaks CR LF in place; room never written costs no memory.
   const std::size_t size = known && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   std::string bytes;
-  bytes.reserve(size + size / 8);
+  ReserveLarge(bytes, size + size / 8);
   bytes.resize(size);
   std::size_t filled = 0;
   while (filled < bytes.size()) {

@@ -9,6 +9,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/HtmlText.h"
+#include "foundation/LargeBuffer.h"
 #include "foundation/Rtl.h"
 #include "foundation/Util.h"
 #include "nfe/Pagrel.h"
@@ -352,7 +353,7 @@ std::string ReduceNFePage(std::string_view page, std::size_t& work) {
 std::string ExtractBodyText(std::string_view page) {
   const std::string_view body = BodyOf(page);
   std::string out;
-  out.reserve(body.size() + body.size() / 8);
+  rtl::ReserveLarge(out, body.size() + body.size() / 8);
   AppendTo sink{out};
   TagBreaker<AppendTo> breaker(kBlockTags, sink);
   FeedBodyText(body, breaker);
