@@ -66,6 +66,17 @@ std::string CnpjPart(std::string_view cnpj) {
 // The issuer in a key: a CNPJ, or a person's CPF filled with zeros to the CNPJ's width. The
 // national form puts the zeros in front; the key builders here put them behind, so a key built
 // for a CPF issuer validates too.
+// The modulo-11 digit of the first 43 characters, which are digits.
+int CheckDigitOfBody(std::string_view digits) {
+  int sum = 0;
+  for (std::size_t i = 0; i < kKeyBodyLength; ++i) sum += (digits[i] - '0') * (kCheckDigitWeights[i] - '0');
+  const int r = sum % 11;
+  return r <= 1 ? 0 : 11 - r;
+}
+
+// Two digits as their number.
+int TwoDigits(std::string_view digits) { return (digits[0] - '0') * 10 + (digits[1] - '0'); }
+
 bool IsValidIssuerPart(std::string_view issuer) {
   if (ValidateCnpj(issuer)) return true;
   constexpr std::string_view kFill = "000";
@@ -194,13 +205,11 @@ bool BuildCTeAccessKey(std::string& key, int cUF, int cCT, int model, int series
 
 bool AccessKeyCheckDigit(int& digit, std::string_view key) {
   digit = 0;
-  const std::string digits = ZemoUtil::OnlyDigits(key);
+  std::string kept;
+  std::string_view digits = key;
+  if (!ZemoUtil::IsAllDigits(key)) digits = kept = ZemoUtil::OnlyDigits(key);
   if (digits.size() < kKeyBodyLength) return false;
-  int sum = 0;
-  for (std::size_t i = 0; i < kKeyBodyLength; ++i)
-    sum += (digits[i] - '0') * (kCheckDigitWeights[i] - '0');
-  const int r = sum % 11;
-  digit = r <= 1 ? 0 : 11 - r;
+  digit = CheckDigitOfBody(digits);
   return digits.size() == kKeyBodyLength;
 }
 
@@ -226,18 +235,17 @@ bool ValidateAccessKey(std::string_view key) {
 }
 
 bool ValidateAccessKeyDigits(std::string_view digits) {
+  // Keys are checked by the hundred thousand in a large document: the digits are read in place.
   if (digits.size() != kKeyLength || !ZemoUtil::IsAllDigits(digits)) return false;
-  int digit = 0;
-  if (!AccessKeyCheckDigit(digit, digits.substr(0, kKeyBodyLength))) return false;
-  if (digits.back() - '0' != digit) return false;
-  if (!IsValidUFCode(rtl::StrToInt(digits.substr(0, 2)))) return false;
+  if (digits.back() - '0' != CheckDigitOfBody(digits)) return false;
+  if (!IsValidUFCode(TwoDigits(digits))) return false;
   if (!ValidateYearMonth(digits.substr(2, 4))) return false;
   return IsValidIssuerPart(digits.substr(6, 14));
 }
 
 bool ValidateYearMonth(std::string_view yearMonth) {
   if (yearMonth.size() != 4 || !ZemoUtil::IsAllDigits(yearMonth)) return false;
-  const int month = rtl::StrToInt(yearMonth.substr(2, 2));
+  const int month = TwoDigits(yearMonth.substr(2, 2));
   return month >= 1 && month <= 12;
 }
 

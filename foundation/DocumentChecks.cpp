@@ -24,8 +24,8 @@ int DigitAt(std::string_view s, std::size_t index) {
 // would otherwise take a sign or a leading blank as part of the number.
 int CheckPairAt(std::string_view s, std::size_t index) {
   const std::string_view pair = s.substr(index, 2);
-  if (!ZemoUtil::IsAllDigits(pair)) rtl::RaiseInvalidInteger(pair);
-  return rtl::StrToInt(pair);
+  if (pair.size() != 2 || !ZemoUtil::IsAllDigits(pair)) rtl::RaiseInvalidInteger(pair);
+  return (pair[0] - '0') * 10 + (pair[1] - '0');
 }
 
 int WeightAt(std::string_view weights, std::size_t index) { return weights[index] - '0'; }

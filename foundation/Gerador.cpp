@@ -66,13 +66,14 @@ std::string TxtSafeValue(std::string_view value) {
 }  // namespace
 
 bool MatchesBarList(std::string_view list, std::string_view text) {
-  std::size_t bar = list.find('|');
-  while (bar != std::string_view::npos) {
-    const std::size_t next = list.find('|', bar + 1);
+  if (text.empty()) return false;
+  // Every group is looked up as it opens and closes, so only the entries that begin with the
+  // text's first character are compared: those that stand right after a bar.
+  for (std::size_t at = list.find(text.front(), 1); at != std::string_view::npos; at = list.find(text.front(), at + 1)) {
+    if (list[at - 1] != '|') continue;
+    const std::size_t next = list.find('|', at);
     if (next == std::string_view::npos) break;  // text after the last bar is no entry
-    const std::string_view entry = list.substr(bar + 1, next - bar - 1);
-    if (!entry.empty() && text.substr(0, entry.size()) == entry) return true;
-    bar = next;
+    if (text.starts_with(list.substr(at, next - at))) return true;
   }
   return false;
 }
@@ -89,7 +90,7 @@ void TGerador::WriteGroup(std::string_view group, std::string_view id, bool leve
   StartTxtRecord(id);
 
   // The first attribute of the group goes to its TXT record.
-  if (Contains(group, "=\"") || Contains(group, "= \"")) {
+  if (group.find('"') != std::string_view::npos && (Contains(group, "=\"") || Contains(group, "= \""))) {
     const std::size_t open = group.find('"');
     const std::size_t close = group.find('"', open + 1);
     const std::string_view value =

@@ -1,5 +1,7 @@
 #include "foundation/Util.h"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "foundation/Rtl.h"
@@ -28,8 +30,19 @@ std::string KeepOnlyLettersAndDigits(std::string_view text) {
 }
 
 bool IsAllDigits(std::string_view text) {
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
+  // Eight at a time: every byte's high half must be 3, and adding 6 must keep it 3 (no carry
+  // crosses into the next byte once every high half is 3).
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  constexpr std::uint64_t kThrees = 0x3030303030303030u;
+  constexpr std::uint64_t kSixes = 0x0606060606060606u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kHigh) != kThrees || ((word + kSixes) & kHigh) != kThrees) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
   return true;
 }
 

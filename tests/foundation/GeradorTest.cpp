@@ -139,6 +139,11 @@ TEST(GeradorTest, BarListTable) {
       {"|x|abc", "abc", false},  // after the last bar: no entry
       {"|x||abc|", "abc", true},
       {"|ABC|", "abc", false},
+      {"abc|x|", "abc", false},  // before the first bar: no entry
+      {"|xabc|", "abc", false},  // inside an entry
+      {"|xab|cab|abd|abc|", "abc", true},
+      {"|a|", "", false},
+      {"a|", "a", false},
   };
   for (const Row& r : rows) EXPECT_EQ(MatchesBarList(r.list, r.text), r.matches) << r.list << " " << r.text;
 }
