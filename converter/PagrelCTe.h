@@ -49,6 +49,8 @@ void ReadCargoAndTaxes(std::string_view reduced, morvCTe::TCTe& cte);
 // (htmltext::DecodeReferences), then blanks, line breaks and no-break spaces collapsed to
 // single blanks, trimmed.
 std::string CellText(std::string_view raw);
+// The digits of CellText(raw), read straight from a cell without markup or references.
+std::string CellDigits(std::string_view raw);
 // The cleaned value of the first "<tag>" in the text (CellText of TagValue).
 std::string CellValue(std::string_view tag, std::string_view text);
 // Splits an address shown as "street, number" at its last comma. Without a comma, or with

@@ -28,6 +28,13 @@ bool IsLineBreakTag(std::string_view tag) {
          name == "<li" || name == "<tr";
 }
 
+// Markup or a character reference: only then does a cell need more than its blanks collapsed.
+bool HasMarkupOrReference(std::string_view raw) {
+  for (const char c : raw)
+    if (c == '<' || c == '&') return true;
+  return false;
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' ||
          static_cast<unsigned char>(c) == 0xA0;
@@ -41,7 +48,7 @@ std::string CellText(std::string_view raw) {
   // their blanks change.
   std::string decoded;
   std::string_view text = raw;
-  if (raw.find_first_of("<&") != npos) {
+  if (HasMarkupOrReference(raw)) {
     std::string plain;
     plain.reserve(raw.size());
     bool noClosingLeft = false;  // no ">" after some "<": none after any later one either
@@ -73,6 +80,11 @@ std::string CellText(std::string_view raw) {
     result.push_back(c);
   }
   return result;
+}
+
+std::string CellDigits(std::string_view raw) {
+  // Blanks are all CellText would change in such a cell, and they are no digits.
+  return ZemoUtil::OnlyDigits(HasMarkupOrReference(raw) ? std::string_view(CellText(raw)) : raw);
 }
 
 std::string CellValue(std::string_view tag, std::string_view text) {

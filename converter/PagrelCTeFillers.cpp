@@ -209,7 +209,7 @@ void ReadSender(std::string_view reduced, TCTe& cte) {
   // The portal shows keys in groups of four digits; the layout wants the 44 digits alone.
   // Read where they stand: the block may hold hundreds of thousands of keys.
   ForEachTagValue("ChavedeAcesso", TagValueView(kNFeBlock, reduced),
-                  [&](std::string_view key) { rem.infNFe.Add().chave = PageDigits(CellText(key)); });
+                  [&](std::string_view key) { rem.infNFe.Add().chave = CellDigits(key); });
 
   // The paper-invoice block labels its columns one short: the issue date stands under "Valor
   // Total" and the invoice value under a second "Numero". Only its first invoice is read.

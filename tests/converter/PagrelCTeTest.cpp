@@ -62,7 +62,13 @@ TEST(PagrelCTeCellTest, CellTextTable) {
       {"a <b", "a <b"},                          // no closing ">": kept
       {"x<!-- note -->y", "xy"},
   };
-  for (const Row& r : rows) EXPECT_EQ(CellText(r.raw), r.text) << r.raw;
+  for (const Row& r : rows) {
+    EXPECT_EQ(CellText(r.raw), r.text) << r.raw;
+    // The digits of a cell, read in place where nothing but blanks would change.
+    EXPECT_EQ(CellDigits(r.raw), PageDigits(r.text)) << r.raw;
+  }
+  EXPECT_EQ(CellDigits("3114 0533\n6018&nbsp;2700"), "3114053360182700");
+  EXPECT_EQ(CellDigits("<span>31</span>14&#48;"), "31140");
   EXPECT_EQ(CellValue("A", "<A> <i>x</i>&nbsp;</A><A>y</A>"), "x");
 }
 
