@@ -1,8 +1,5 @@
 #include "converter/Program.h"
 
-#include <malloc.h>
-
-#include <climits>
 #include <iostream>
 #include <optional>
 
@@ -10,6 +7,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Files.h"
+#include "foundation/LargeBuffer.h"
 #include "foundation/StringList.h"
 #include "foundation/Text1252.h"
 #include "nfe/Pagrel.h"
@@ -61,8 +59,12 @@ void WriteAlerts(std::ostream& console, const std::vector<std::string>& alerts) 
   if (alerts.size() > kShown) WriteConsoleLine(console, "... e mais " + AlertCount(alerts.size() - kShown) + ".");
 }
 
+// A conversion holds the page, its reduction and the model built from it, then the document:
+// about three times the page at the most.
+constexpr std::size_t kHeapPerPageByte = 3;
+
 void ConvertAndSave(const std::string& key, const std::string& folderWord, const std::string& programFolder,
-                    std::ostream& console) {
+                    std::ostream& console, bool wholeProcess) {
   if (!IsSafeFileName(key))
     throw Exception("A chave de acesso \"" + key + "\" não pode ser usada como nome de arquivo.");
   const std::string inputPath = programFolder + folderWord + "htms/" + key + ".htm";
@@ -71,6 +73,8 @@ void ConvertAndSave(const std::string& key, const std::string& folderWord, const
     return;
   }
   WriteConsoleLine(console, "O arquivo \"" + inputPath + "\" foi encontrado.");
+  // The process converts this one page and ends, so its memory is laid out for the page.
+  if (wholeProcess) rtl::PrepareHeapForLargeJob(kHeapPerPageByte * rtl::FileSize(inputPath));
   // The page is held once: read into a buffer of its size, decoded in place and handed to the
   // converter, which lets it go as soon as it has reduced it.
   std::string text = rtl::ReadWholeFile(inputPath);
@@ -102,13 +106,14 @@ void WriteConsoleLine(std::ostream& console, std::string_view cp1252Line) {
   console << text1252::ToUtf8(cp1252Line) << '\n';
 }
 
-int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console) {
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console,
+        bool wholeProcess) {
   const TDateTime startTime = rtl::Now();
   WriteConsoleLine(console, kFirstLine);
   try {
     if (!args.empty()) {
       const std::string folderWord = args.size() >= 2 && args[1] == "servidor" ? "" : "exe";
-      ConvertAndSave(args[0], folderWord, programFolder, console);
+      ConvertAndSave(args[0], folderWord, programFolder, console, wholeProcess);
     }
   } catch (const Exception& e) {
     WriteConsoleLine(console, "ERRO: " + e.Message());
@@ -122,15 +127,9 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder, 
 }
 
 int ProgramMain(int argc, char** argv) {
-  // One page per process, converted through buffers of tens of megabytes each, freed one after
-  // the other. Kept by the allocator instead of given back to the system, the pages of a freed
-  // buffer serve the next one (the model, the document) without the system mapping and zeroing
-  // them again, which on a large page costs as much as the conversion itself.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return Run(args, ExecutableFolder(), std::cout);
+  return Run(args, ExecutableFolder(), std::cout, true);
 }
 
 }  // namespace Pagrel

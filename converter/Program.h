@@ -17,8 +17,10 @@ std::string ExecutableFolder();
 void WriteConsoleLine(std::ostream& console, std::string_view cp1252Line);
 // The whole run for the arguments after the program name, with `programFolder` (ending in "/")
 // as the folder beside the program. Always returns 0: success and failure are told on the
-// console only.
-int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console);
+// console only. With `wholeProcess` (the program's own run, not a test inside a shared process)
+// the process's memory is laid out for the page it converts.
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console,
+        bool wholeProcess = false);
 // Run with the process's arguments, its own folder and standard output.
 int ProgramMain(int argc, char** argv);
 

@@ -8,6 +8,8 @@ namespace rtl {
 
 // True when `path` names a regular file (a folder of that name does not count).
 bool FileExists(const std::string& path);
+// The size of a regular file; 0 when the path is none or cannot be read.
+std::size_t FileSize(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // Creates the folder and its missing parents; false when that fails.
 bool ForceDirectories(const std::string& path);
