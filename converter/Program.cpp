@@ -1,7 +1,8 @@
 #include "converter/Program.h"
 
-#include <iostream>
+#include <cstdio>
 #include <optional>
+#include <ostream>
 
 #include "converter/PagrelCTe.h"
 #include "foundation/DateTime.h"
@@ -43,6 +44,11 @@ std::string SavedText(std::string xml) {
   return xml;
 }
 
+// One console line: the program's texts are Windows-1252, a terminal reads UTF-8.
+void WriteConsoleLine(const ConsoleLines& console, std::string_view cp1252Line) {
+  console(text1252::ToUtf8(cp1252Line));
+}
+
 // "1 alerta", "3 alertas".
 std::string AlertCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " alerta" : " alertas");
@@ -51,7 +57,7 @@ std::string AlertCount(std::size_t count) {
 // The writer's alerts after the saved line: a document written with alerts has empty or invalid
 // fields (typically a page whose shape the readers do not know), and a user who only sees "foi
 // salvo com sucesso" would take it for a faithful copy.
-void WriteAlerts(std::ostream& console, const std::vector<std::string>& alerts) {
+void WriteAlerts(const ConsoleLines& console, const std::vector<std::string>& alerts) {
   if (alerts.empty()) return;
   static constexpr std::size_t kShown = 10;
   WriteConsoleLine(console, "ATENÇÃO: o documento foi gerado com " + AlertCount(alerts.size()) + ":");
@@ -64,7 +70,7 @@ void WriteAlerts(std::ostream& console, const std::vector<std::string>& alerts) 
 constexpr std::size_t kHeapPerPageByte = 3;
 
 void ConvertAndSave(const std::string& key, const std::string& folderWord, const std::string& programFolder,
-                    std::ostream& console, bool wholeProcess) {
+                    const ConsoleLines& console, bool wholeProcess) {
   if (!IsSafeFileName(key))
     throw Exception("A chave de acesso \"" + key + "\" não pode ser usada como nome de arquivo.");
   const std::string inputPath = programFolder + folderWord + "htms/" + key + ".htm";
@@ -102,11 +108,8 @@ std::string ModelFromAccessKey(std::string_view key) {
 
 std::string ExecutableFolder() { return rtl::ApplicationFolder(); }
 
-void WriteConsoleLine(std::ostream& console, std::string_view cp1252Line) {
-  console << text1252::ToUtf8(cp1252Line) << '\n';
-}
 
-int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console,
+int Run(const std::vector<std::string>& args, const std::string& programFolder, const ConsoleLines& console,
         bool wholeProcess) {
   const TDateTime startTime = rtl::Now();
   WriteConsoleLine(console, kFirstLine);
@@ -122,14 +125,26 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder, 
   }
   const TDateTime elapsed = rtl::Now() - startTime;
   WriteConsoleLine(console, "Tempo gasto " + rtl::FormatDateTime("hh:mm:ss.zzz", elapsed));
-  console.flush();
   return 0;
+}
+
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& console) {
+  const int result = Run(args, programFolder, [&console](std::string_view line) { console << line << '\n'; });
+  console.flush();
+  return result;
 }
 
 int ProgramMain(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return Run(args, ExecutableFolder(), std::cout, true);
+  // Standard output through the C library: the C++ streams would set up their locales first,
+  // which takes a one-page run longer than the page.
+  const int result = Run(args, ExecutableFolder(), [](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  }, true);
+  std::fflush(stdout);
+  return result;
 }
 
 }  // namespace Pagrel
