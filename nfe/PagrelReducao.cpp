@@ -3,6 +3,7 @@
 //
 // Every operation here is one forward pass (or a fixed number of them) over its input, so a
 // huge or broken page costs time in proportion to its size and can never make a reader loop.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <span>
@@ -20,10 +21,10 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+constexpr bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // What a page shows as a blank: a blank, a tab, a line break or a no-break space.
-bool IsPageBlank(char c) {
+constexpr bool IsPageBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' ||
          static_cast<unsigned char>(c) == 0xA0;
 }
@@ -158,6 +159,13 @@ class TagBreaker {
     name_ += c;
   }
 
+  // Feeds a run of characters none of which is "<", ">" or a blank, all at once: outside a tag
+  // they go to the sink as they are, inside one they extend the tag's name.
+  void FeedRun(std::string_view run) {
+    if (inTag_) name_.append(run);
+    else sink_(run);
+  }
+
  private:
   std::span<const std::string_view> names_;
   Sink& sink_;
@@ -221,6 +229,22 @@ std::size_t FindFolded(std::string_view text, std::string_view needle, std::size
   for (std::size_t k = 0; k < needle.size(); ++k)
     if (Fold::Invariant(needle[k]) && (anchor == npos || Commonness(needle[k]) < Commonness(needle[anchor]))) anchor = k;
   const std::size_t last = text.size() - needle.size();
+  // A blank stands every few characters; an ASCII first letter, looked for in both cases, is
+  // rarer.
+  const char first = needle[0];
+  if ((anchor == npos || Commonness(needle[anchor]) > 1) && ZemoUtil::IsAsciiLetter(first)) {
+    const char lower = static_cast<char>(first | 0x20);
+    const char upper = static_cast<char>(first & ~0x20);
+    std::size_t nextLower = text.find(lower, from);
+    std::size_t nextUpper = text.find(upper, from);
+    for (;;) {
+      const std::size_t at = std::min(nextLower, nextUpper);
+      if (at == npos || at > last) return npos;
+      if (matchesAt(at)) return at;
+      if (at == nextLower) nextLower = text.find(lower, at + 1);
+      else nextUpper = text.find(upper, at + 1);
+    }
+  }
   if (anchor != npos) {
     for (std::size_t at = text.find(needle[anchor], from + anchor); at != npos && at - anchor <= last;
          at = text.find(needle[anchor], at + 1)) {
@@ -228,9 +252,9 @@ std::size_t FindFolded(std::string_view text, std::string_view needle, std::size
     }
     return npos;
   }
-  const char first = fold(needle[0]);
+  const char folded = fold(first);
   for (std::size_t at = from; at <= last; ++at)
-    if (fold(text[at]) == first && matchesAt(at)) return at;
+    if (fold(text[at]) == folded && matchesAt(at)) return at;
   return npos;
 }
 
@@ -263,6 +287,16 @@ std::string_view BodyOf(std::string_view page) {
   return end > start ? page.substr(start - 1, end - start) : std::string_view();
 }
 
+// Characters that no stage of the reduction treats apart: not a tag's "<" or ">", not a blank.
+constexpr std::array<bool, 256> kPlainRunChar = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<char>(b);
+    table[static_cast<std::size_t>(b)] = c != '<' && c != '>' && !IsPageBlank(c);
+  }
+  return table;
+}();
+
 // The body's text as ExtractBodyText makes it, fed to the breaker one character at a time:
 // script and style elements left out, page blanks made blanks and runs of them one blank. A line
 // break reads as a blank, as the page shows it: a value split over lines ("3550308", "-", "São
@@ -271,7 +305,17 @@ template <class Sink>
 void FeedBodyText(std::string_view body, TagBreaker<Sink>& breaker) {
   char previous = 0;
   ForEachPartOutsideScriptAndStyle(body, [&](std::string_view part) {
-    for (char c : part) {
+    for (std::size_t i = 0; i < part.size();) {
+      // Most of a page is runs of plain characters, which pass every stage unchanged.
+      if (kPlainRunChar[static_cast<unsigned char>(part[i])]) {
+        std::size_t end = i + 1;
+        while (end < part.size() && kPlainRunChar[static_cast<unsigned char>(part[end])]) ++end;
+        breaker.FeedRun(part.substr(i, end - i));
+        previous = part[end - 1];
+        i = end;
+        continue;
+      }
+      char c = part[i++];
       if (IsPageBlank(c)) c = ' ';
       if (c == ' ' && previous == ' ') continue;
       breaker.Feed(c);
@@ -297,6 +341,11 @@ class EntryCollector {
     else line_ += c;
   }
   void operator()(std::string_view text) {
+    // A run outside markup without a line break or a tag is line text as it stands.
+    if (!inTag_ && std::none_of(text.begin(), text.end(), [](char c) { return c == '<' || c == '\r' || c == '\n'; })) {
+      line_.append(text);
+      return;
+    }
     for (const char c : text) (*this)(c);
   }
   // Ends the last line.
@@ -443,7 +492,7 @@ void SplitAtSection(std::string_view title, std::string_view text, std::string& 
 }
 
 std::string LabelValue(std::string_view text, std::string_view label, int width) {
-  const std::string trimmed = rtl::Trim(label);
+  const std::string_view trimmed = rtl::TrimmedView(label);
   const std::size_t at = FindIgnoringAsciiCase(text, trimmed);
   if (at == npos) return {};
   std::size_t start = at + trimmed.size();
