@@ -181,6 +181,19 @@ TFieldValue::Decimal TFieldValue::ToDecimal() const {
   return d;
 }
 
+TFieldValue::TFieldValue() = default;
+TFieldValue::TFieldValue(const char* text) : type_(Type::Text), text_(text ? text : "") {}
+TFieldValue::TFieldValue(std::string text) : type_(Type::Text), text_(std::move(text)) {}
+TFieldValue::TFieldValue(std::string_view text) : type_(Type::Text), text_(text) {}
+TFieldValue::TFieldValue(std::int64_t value) : type_(Type::Integer), integer_(value) {}
+TFieldValue::TFieldValue(double value) : type_(Type::Float), real_(value) {}
+TFieldValue::TFieldValue(Currency value) : type_(Type::Money), money_(value) {}
+TFieldValue::~TFieldValue() = default;
+TFieldValue::TFieldValue(const TFieldValue&) = default;
+TFieldValue::TFieldValue(TFieldValue&&) noexcept = default;
+TFieldValue& TFieldValue::operator=(const TFieldValue&) = default;
+TFieldValue& TFieldValue::operator=(TFieldValue&&) noexcept = default;
+
 std::string TFieldValue::ToText() const {
   switch (type_) {
     case Type::Empty: return {};

@@ -22,16 +22,24 @@ class TFieldValue {
  public:
   enum class Type { Empty, Text, Integer, Float, Money, DateTime };
 
-  TFieldValue() = default;
-  TFieldValue(const char* text) : type_(Type::Text), text_(text ? text : "") {}  // NOLINT
-  TFieldValue(std::string text) : type_(Type::Text), text_(std::move(text)) {}  // NOLINT
-  TFieldValue(std::string_view text) : type_(Type::Text), text_(text) {}  // NOLINT
+  // Built out of line: a document writer passes values at a thousand call sites, and each
+  // inline text copy there would make the writer's code several times larger.
+  TFieldValue();
+  TFieldValue(const char* text);         // NOLINT
+  TFieldValue(std::string text);         // NOLINT
+  TFieldValue(std::string_view text);    // NOLINT
+  TFieldValue(std::int64_t value);       // NOLINT
   template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  TFieldValue(I value) : type_(Type::Integer), integer_(static_cast<std::int64_t>(value)) {}  // NOLINT
-  TFieldValue(double value) : type_(Type::Float), real_(value) {}  // NOLINT
-  TFieldValue(Currency value) : type_(Type::Money), money_(value) {}  // NOLINT
+    requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, std::int64_t>)
+  TFieldValue(I value) : TFieldValue(static_cast<std::int64_t>(value)) {}  // NOLINT
+  TFieldValue(double value);             // NOLINT
+  TFieldValue(Currency value);           // NOLINT
   TFieldValue(bool) = delete;
+  ~TFieldValue();
+  TFieldValue(const TFieldValue&);
+  TFieldValue(TFieldValue&&) noexcept;
+  TFieldValue& operator=(const TFieldValue&);
+  TFieldValue& operator=(TFieldValue&&) noexcept;
   // A date-time (TDateTime is a double, so this one is named).
   static TFieldValue FromDateTime(TDateTime value);
 
