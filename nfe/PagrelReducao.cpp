@@ -32,6 +32,17 @@ constexpr bool IsPageBlank(char c) {
 // Appends the entry with every run of page blanks made one blank, trimmed: a value reads the
 // same however the page indents it or spaces its words.
 void AppendNormalizedEntry(std::string& out, std::string_view entry) {
+  // Most entries are words apart by single blanks already, and are appended as they stand.
+  bool plain = entry.empty() || (entry.front() != ' ' && entry.back() != ' ');
+  for (std::size_t i = 0; plain && i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (c == ' ') plain = entry[i - 1] != ' ';
+    else plain = !IsPageBlank(c) && !IsBlankOrControl(c);
+  }
+  if (plain) {
+    out.append(entry);
+    return;
+  }
   bool wrote = false;
   bool pendingBlank = false;
   for (const char c : entry) {
@@ -159,12 +170,13 @@ class TagBreaker {
     name_ += c;
   }
 
-  // Feeds a run of characters none of which is "<", ">" or a blank, all at once: outside a tag
-  // they go to the sink as they are, inside one they extend the tag's name.
+  // Feeds a run of characters all at once. Outside a tag's name they go to the sink as they are
+  // (the run holds no "<"); inside one they extend the name (the run holds no "<", ">" or blank).
   void FeedRun(std::string_view run) {
     if (inTag_) name_.append(run);
     else sink_(run);
   }
+  bool InTagName() const { return inTag_; }
 
  private:
   std::span<const std::string_view> names_;
@@ -297,6 +309,13 @@ constexpr std::array<bool, 256> kPlainRunChar = [] {
   return table;
 }();
 
+// Where a run of text outside a tag's name may have to stop: a tag, or a blank.
+constexpr std::array<bool, 256> kStopsPlainText = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = b == '<' || IsPageBlank(static_cast<char>(b));
+  return table;
+}();
+
 // The body's text as ExtractBodyText makes it, fed to the breaker one character at a time:
 // script and style elements left out, page blanks made blanks and runs of them one blank. A line
 // break reads as a blank, as the page shows it: a value split over lines ("3550308", "-", "São
@@ -306,10 +325,31 @@ void FeedBodyText(std::string_view body, TagBreaker<Sink>& breaker) {
   char previous = 0;
   ForEachPartOutsideScriptAndStyle(body, [&](std::string_view part) {
     for (std::size_t i = 0; i < part.size();) {
-      // Most of a page is runs of plain characters, which pass every stage unchanged.
-      if (kPlainRunChar[static_cast<unsigned char>(part[i])]) {
-        std::size_t end = i + 1;
+      // Most of a page is runs of characters that pass every stage unchanged: outside a tag's
+      // name anything but "<" and a blank that is not a single " "; inside one anything but
+      // "<", ">" and blanks.
+      std::size_t end = i;
+      if (IsPageBlank(part[i])) {
+        // A run of blanks reads as one blank, or as none after a blank.
+        while (end < part.size() && IsPageBlank(part[end])) ++end;
+        if (previous != ' ') {
+          breaker.Feed(' ');
+          previous = ' ';
+        }
+        i = end;
+        continue;
+      }
+      if (!breaker.InTagName()) {
+        for (; end < part.size(); ++end) {
+          const char c = part[end];
+          if (!kStopsPlainText[static_cast<unsigned char>(c)]) continue;
+          if (c == ' ' && part[end - 1] != ' ') continue;  // a single blank between words
+          break;
+        }
+      } else {
         while (end < part.size() && kPlainRunChar[static_cast<unsigned char>(part[end])]) ++end;
+      }
+      if (end > i) {
         breaker.FeedRun(part.substr(i, end - i));
         previous = part[end - 1];
         i = end;
@@ -341,12 +381,24 @@ class EntryCollector {
     else line_ += c;
   }
   void operator()(std::string_view text) {
-    // A run outside markup without a line break or a tag is line text as it stands.
-    if (!inTag_ && std::none_of(text.begin(), text.end(), [](char c) { return c == '<' || c == '\r' || c == '\n'; })) {
-      line_.append(text);
-      return;
+    // As character by character, a piece at a time: markup skipped to its ">", line text
+    // appended up to the next "<" or line break.
+    std::size_t i = 0;
+    while (i < text.size()) {
+      if (inTag_) {
+        const std::size_t gt = text.find('>', i);
+        if (gt == npos) return;
+        inTag_ = false;
+        i = gt + 1;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < text.size() && text[end] != '<' && text[end] != '\r' && text[end] != '\n') ++end;
+      line_.append(text.substr(i, end - i));
+      if (end == text.size()) return;
+      (*this)(text[end]);
+      i = end + 1;
     }
-    for (const char c : text) (*this)(c);
   }
   // Ends the last line.
   void Finish() { EndLine(); }
