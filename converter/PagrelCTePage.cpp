@@ -17,15 +17,26 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Searches that end this close are made by comparing at each first character: the next cell of
+// a list of hundreds of thousands is a few dozen bytes on, where memmem's set-up would cost more
+// than the search.
+constexpr std::size_t kNearWindow = 256;
+
 // The first occurrence of `needle` at or after `from`. The value reads search a reduced page that
 // may be tens of megabytes of short elements, all starting with "<", for labels that stand after
-// all of them; memmem does not stop at every "<".
+// all of them; past the near window, memmem does not stop at every "<".
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
   if (from > text.size()) return npos;
   if (needle.empty()) return from;
   // Also keeps an empty text's null data away from memmem.
   if (needle.size() > text.size() - from) return npos;
-  const void* at = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  const std::string_view near = text.substr(from, kNearWindow + needle.size() - 1);
+  const std::size_t nearAt = near.find(needle);
+  if (nearAt != npos) return from + nearAt;
+  if (near.size() == text.size() - from) return npos;
+  // The near window held no match starting in its first kNearWindow positions.
+  const std::size_t rest = from + kNearWindow;
+  const void* at = ::memmem(text.data() + rest, text.size() - rest, needle.data(), needle.size());
   return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : npos;
 }
 
