@@ -26,10 +26,11 @@ struct TRepeated {
 // alert when the items are more than the limit. All items are written whatever their number.
 template <class Items, class Opening, class Body>
 void WriteRepeatedWith(TCTeW& w, const Items& items, const TRepeated& r, Opening opening, Body body) {
+  const std::string closing = "/" + std::string(r.tag);
   for (const auto& item : items) {
     w.Gerador.WriteGroup(opening(item), r.id);
     body(item);
-    w.Gerador.WriteGroup("/" + std::string(r.tag));
+    w.Gerador.WriteGroup(closing);
   }
   if (!r.limit.empty())
     w.CheckOccurrences(items.Count(), r.limit, r.limitId.empty() ? r.id : r.limitId, r.tag, r.description);
@@ -38,7 +39,7 @@ void WriteRepeatedWith(TCTeW& w, const Items& items, const TRepeated& r, Opening
 // As WriteRepeatedWith, every item opened with the plain tag.
 template <class Items, class Body>
 void WriteRepeated(TCTeW& w, const Items& items, const TRepeated& r, Body body) {
-  WriteRepeatedWith(w, items, r, [&r](const auto&) { return std::string(r.tag); }, body);
+  WriteRepeatedWith(w, items, r, [&r](const auto&) { return r.tag; }, body);
 }
 
 // ---- Parties ----

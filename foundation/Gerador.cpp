@@ -163,7 +163,10 @@ void TGerador::AppendText(std::string_view text) {
 }
 
 void TGerador::StartTxtRecord(std::string_view id) {
-  IDNivel = rtl::UpperCase(id);
+  // In place: every group sets it, and a document may hold hundreds of thousands of groups.
+  IDNivel.assign(id);
+  for (char& c : IDNivel)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (LayoutArquivoTXT.Count() == 0 || id.empty() || Opcoes.SomenteValidar) return;
   const std::string marker = "<" + IDNivel + ">";
   for (int i = 0; i < LayoutArquivoTXT.Count(); ++i) {
