@@ -27,6 +27,21 @@ const std::string kKey = "35140312345678000190570010000001231000001234";
 
 // ---- Cell values ----
 
+// A search looks through the next few hundred bytes itself and hands the rest to another
+// search: markers found at every distance around that boundary, and a marker cut by it.
+TEST(PagrelCTeCellTest, MarkersFoundAtAnyDistance) {
+  for (std::size_t gap = 230; gap <= 290; ++gap) {
+    const std::string before(gap, 'x');
+    EXPECT_EQ(TagValue("Chave", before + "<Chave>v</Chave>"), "v") << gap;
+    EXPECT_EQ(TagValue("Chave", "<Chave>" + before + "</Chave>"), before) << gap;
+    EXPECT_EQ(TagValue("Chave", before + "<Chave>v</Chav"), "") << gap;
+    std::vector<std::string> values;
+    ForEachTagValue("K", "<K>1</K>" + before + "<K>2</K>" + before + "<K>" + before + "</K>",
+                    [&](std::string_view value) { values.emplace_back(value); });
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "2", before})) << gap;
+  }
+}
+
 TEST(PagrelCTeCellTest, CellTextTable) {
   struct Row {
     std::string raw, text;

@@ -2,6 +2,8 @@
 // exact texts or values they give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,27 @@ TEST(PagrelReducaoTest, BodyTextIsTheStepsOneAfterAnother) {
   for (char& c : blanks)
     if (c == '\r' || c == '\n' || c == '\t' || c == '\xA0') c = ' ';
   EXPECT_EQ(ExtractBodyText(page), BreakBeforeBlockTags(CollapseSpaces(blanks)));
+}
+
+// The body text is made a run at a time (text between tags, blanks, tag names); bodies made of
+// every kind of piece side by side must still come out as the steps one after another make them.
+TEST(PagrelReducaoTest, BodyTextOfGeneratedBodiesIsTheSteps) {
+  const std::string_view pieces[] = {"a",  "bc", " ",      "  ",  "\n", "\r\n", "\t", "\xA0", "<td>", "<td class=\"x\">",
+                                     "</td>", "<p>", "<tdx>", "<",   ">",  "x<td",  "<script>y</script>", "&nbsp;",
+                                     "<div\nid=\"d\">", "<span> </span>"};
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string body;
+    const int count = 1 + round % 12;
+    for (int k = 0; k < count; ++k) {
+      state = state * 1664525u + 1013904223u;
+      body += pieces[(state >> 16) % std::size(pieces)];
+    }
+    std::string blanks = RemoveScriptAndStyle(body);
+    for (char& c : blanks)
+      if (c == '\r' || c == '\n' || c == '\t' || c == '\xA0') c = ' ';
+    ASSERT_EQ(ExtractBodyText(InBody(body)), BreakBeforeBlockTags(CollapseSpaces(blanks))) << body;
+  }
 }
 
 TEST(PagrelReducaoTest, BreakBeforeTagsWritesTagsBackWhole) {
