@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "converter/PagrelCTe.h"
 #include "converter/PagrelCTePage.h"
 #include "foundation/Exceptions.h"
+#include "foundation/StringList.h"
 #include "foundation/Text1252.h"
 #include "nfe/Pagrel.h"
 #include "tests/support/HugePages.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -121,6 +125,31 @@ TEST_P(HugePagesTest, SameAnswerLinearWorkBoundedMemory) {
   // The sanitizer keeps freed memory in quarantine, so memory is judged in the normal build only.
   if (!kSanitized && full.memory) {
     EXPECT_LT(*full.memory, 12 * fullPage.size());
+  }
+}
+
+// The program lays its memory out for the page it converts (the heap grown at once with the
+// large-page hint, freed memory kept for the next buffers); what it writes must be what the
+// library gives in a process of ordinary memory.
+TEST_P(HugePagesTest, TheProgramWritesWhatTheLibraryGives) {
+  const HugeCase& c = GetParam();
+  const std::string key = c.cte ? "31140504192567000168570020000008771200877357"
+                                : "35140312345678000195550010000045211102938471";
+  const std::string page = c.page(kFullSize / 3);
+  zemotest::ProgramFolder program;
+  zemotest::WriteFile(program.Path() / "exehtms" / (key + ".htm"), page);
+  const std::string console = program.Run({key});
+  const std::filesystem::path output = program.Path() / "exexmls" / (key + ".xml");
+  const std::string decoded = hugepages::DecodedAsByTheProgram(page);
+  try {
+    std::string xml = c.cte ? ZemoPagrelCTe::CTePageToXml(decoded) : ZemoPagrel::NFePageToXml(decoded);
+    text1252::ToUtf8InPlace(xml);
+    TStringList::NormalizeText(xml);
+    ASSERT_TRUE(std::filesystem::exists(output)) << console;
+    EXPECT_TRUE(zemotest::ReadFile(output) == xml) << "the program's document differs from the library's";
+  } catch (const Exception& e) {
+    EXPECT_NE(console.find("ERRO: " + text1252::ToUtf8(e.Message())), std::string::npos) << console;
+    EXPECT_FALSE(std::filesystem::exists(output));
   }
 }
 
