@@ -23,11 +23,15 @@ constexpr std::size_t npos = std::string_view::npos;
 
 constexpr bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// What a page shows as a blank: a blank, a tab, a line break or a no-break space.
-constexpr bool IsPageBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' ||
-         static_cast<unsigned char>(c) == 0xA0;
-}
+// What a page shows as a blank: a blank, a tab, a line break or a no-break space. A table: the
+// reduction asks it of nearly every byte of the page.
+constexpr std::array<bool, 256> kPageBlanks = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v'}) table[c] = true;
+  table[0xA0] = true;
+  return table;
+}();
+constexpr bool IsPageBlank(char c) { return kPageBlanks[static_cast<unsigned char>(c)]; }
 
 // Appends the entry with every run of page blanks made one blank, trimmed: a value reads the
 // same however the page indents it or spaces its words.
@@ -37,7 +41,7 @@ void AppendNormalizedEntry(std::string& out, std::string_view entry) {
   for (std::size_t i = 0; plain && i < entry.size(); ++i) {
     const char c = entry[i];
     if (c == ' ') plain = entry[i - 1] != ' ';
-    else plain = !IsPageBlank(c) && !IsBlankOrControl(c);
+    else plain = static_cast<unsigned char>(c) > ' ' && !IsPageBlank(c);
   }
   if (plain) {
     out.append(entry);
@@ -156,7 +160,8 @@ class TagBreaker {
     if (c == ' ' || c == '>') {
       inTag_ = false;
       for (const std::string_view candidate : names_) {
-        if (name_ == candidate) {
+        // The first letters tell nearly every name apart before a whole comparison.
+        if (candidate.size() == name_.size() && (name_.empty() || candidate[0] == name_[0]) && name_ == candidate) {
           sink_(std::string_view("\r\n"));
           break;
         }
