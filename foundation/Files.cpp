@@ -93,8 +93,14 @@ std::string ReadWholeFile(const std::string& path) {
   }
   bytes.resize(filled);
   // The rest, for a file that reports no size (a pipe, a /proc file) or grows while it is read.
-  char chunk[65536];
-  for (std::size_t got; (got = readSome(chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+  // A small probe first: the common file has no rest, and a large chunk on the stack would be
+  // stack memory touched on every run for nothing.
+  char probe[512];
+  std::size_t got = readSome(probe, sizeof probe);
+  if (got == 0) return bytes;
+  bytes.append(probe, got);
+  std::string chunk(65536, '\0');
+  while ((got = readSome(chunk.data(), chunk.size())) > 0) bytes.append(chunk.data(), got);
   return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "foundation/Collection.h"
 #include "foundation/Currency.h"
@@ -271,6 +272,23 @@ TEST(FilesTest, ReadsWholeFilesOfAnySize) {
   std::remove(path.c_str());
   // A file that reports no size is read to its end all the same.
   EXPECT_TRUE(rtl::ReadWholeFile("/proc/self/status").starts_with("Name:"));
+  // So is a pipe holding more than any read of it takes at once.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string sent(200'000, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 13 % 251);
+  std::thread writer([&] {
+    for (std::size_t done = 0; done < sent.size();) {
+      const ssize_t n = ::write(ends[1], sent.data() + done, sent.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(ends[1]);
+  });
+  const std::string received = rtl::ReadWholeFile("/proc/self/fd/" + std::to_string(ends[0]));
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(received == sent) << received.size();
 }
 
 TEST(RtlTest, PositionsAndCuts) {
