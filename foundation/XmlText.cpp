@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
 #include "foundation/Text1252.h"
+#include "foundation/Util.h"
 
 namespace kivAuxiliar {
 namespace {
@@ -153,7 +154,9 @@ std::string PrepareXmlText(bool collapseSpaces, std::string_view text, bool fold
 }
 
 bool IsXmlReady(bool collapseSpaces, std::string_view text, bool foldAccents) {
-  if (text.empty()) return true;
+  // Keys, codes and numbers: digits stand as they are under every option, and are told eight at
+  // a time.
+  if (ZemoUtil::IsAllDigits(text)) return true;
   // Trimming would take a blank or control off either end.
   if (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' ') return false;
   const std::array<bool, 256>& kept = foldAccents ? kKeptFolding : kKeptPlain;
