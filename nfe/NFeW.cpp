@@ -53,6 +53,9 @@ bool TNFeW::GenerateXml() {
 
   Gerador.ArquivoFormatoXML.clear();
   Gerador.ArquivoFormatoTXT.clear();
+  // Room for the whole document at once (about a kilobyte an item): grown by doubling, the text
+  // would take a fresh piece of memory, and copy itself into it, a dozen times over.
+  Gerador.ArquivoFormatoXML.reserve(4096 + 1280 * static_cast<std::size_t>(NFe.Det.Count()));
 
   const bool authorised = !NFe.procNFe.nProt.empty();
   const std::string xmlns = "xmlns=\"" + std::string(NFeNamespace) + "\"";
