@@ -108,7 +108,6 @@ std::string ModelFromAccessKey(std::string_view key) {
 
 std::string ExecutableFolder() { return rtl::ApplicationFolder(); }
 
-
 int Run(const std::vector<std::string>& args, const std::string& programFolder, const ConsoleLines& console,
         bool wholeProcess) {
   const TDateTime startTime = rtl::Now();
