@@ -118,6 +118,12 @@ class TWebServicesBase {
   // or a reply that is not UTF-8.
   bool Exchange();
 
+  // Step 11: the reply (ResultXml) read into a message of its kind; what the reader returns.
+  template <class Answer>
+  auto ReadReply(Answer& answer) const {
+    answer.Leitor.Arquivo = ResultXml;
+    return answer.ReadXml();
+  }
   // Step 12: shows the summary when WebServices.Visualizar is set and passes it to OnGerarLog.
   void Report(const std::string& summary) const;
   // Passes the text to OnGerarLog when assigned, then raises it (as EZemoCTeException when

@@ -22,6 +22,7 @@ namespace ZemoCTeWebServices {
 
 using ZemoCTeConhecimentos::Conhecimento;
 using ZemoServiceRecords::SummaryDateTime;
+using ZemoServiceRecords::SummaryLines;
 
 namespace {
 
@@ -108,8 +109,7 @@ bool TCTeConsulta::Execute() {
 bool TCTeConsulta::AfterExchange() {
   auto& settings = Settings();
   morvRetConsSitCTe::TRetConsSitCTe answer;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
+  ReadReply(answer);
   bool cancelled = false;
 
   const int eventCount = answer.procEventoCTe.Count();
@@ -162,13 +162,14 @@ bool TCTeConsulta::AfterExchange() {
       const morvRetEventoCTe::TRetEventoCTe& event = answer.procEventoCTe[i].RetEventoCTe;
       for (int j = 0; j < event.retEvento.Count(); ++j) {
         const morvEventoCTe::TRetInfEvento& result = event.retEvento[j].RetInfEvento;
-        events += std::string(CRLF) + std::string(CRLF) + "Número de sequência: " +
-                  std::to_string(event.InfEvento.nSeqEvento) + std::string(CRLF) +
-                  "Código do evento: " + kivConversao::EventTypeToCode(event.InfEvento.tpEvento) + std::string(CRLF) +
-                  "Descrição do evento: " + event.InfEvento.GetEventDescription() + std::string(CRLF) +
-                  "Status do evento: " + std::to_string(result.cStat) + std::string(CRLF) +
-                  "Descrição do status: " + result.xMotivo + std::string(CRLF) + "Protocolo: " + result.nProt +
-                  std::string(CRLF) + "Data / hora do registro: " + SummaryDateTime(result.dhRegEvento, false);
+        events += std::string(CRLF) + std::string(CRLF) +
+                  SummaryLines({{"Número de sequência: ", std::to_string(event.InfEvento.nSeqEvento)},
+                                {"Código do evento: ", kivConversao::EventTypeToCode(event.InfEvento.tpEvento)},
+                                {"Descrição do evento: ", event.InfEvento.GetEventDescription()},
+                                {"Status do evento: ", std::to_string(result.cStat)},
+                                {"Descrição do status: ", result.xMotivo},
+                                {"Protocolo: ", result.nProt}}) +
+                  "Data / hora do registro: " + SummaryDateTime(result.dhRegEvento, false);
         if (result.tpEvento == kivConversao::teCancelamento) {
           cancelled = true;
           nProt = result.nProt;
@@ -186,14 +187,16 @@ bool TCTeConsulta::AfterExchange() {
   }
   OwnerComponent().SetStatus(0);
 
-  std::string summary = "Identificador : " + chCTe + std::string(CRLF) + "Ambiente : " + Env(tpAmb) +
-                        std::string(CRLF) + "Versão Aplicativo : " + verAplic + std::string(CRLF) +
-                        "Status Código : " + std::to_string(cStat) + std::string(CRLF) +
-                        "Status Descrição : " + xMotivo + std::string(CRLF) + "UF : " +
-                        kivAuxiliar::UFCodeToAbbreviation(cUF) + std::string(CRLF) + "Chave Acesso : " + chCTe +
-                        std::string(CRLF) + "Recebimento : " + SummaryDateTime(dhRecbto, false) + std::string(CRLF) +
-                        "Protocolo : " + nProt + std::string(CRLF) + "Digest Value : " + protocol.digVal +
-                        std::string(CRLF);
+  std::string summary = SummaryLines({{"Identificador : ", chCTe},
+                                      {"Ambiente : ", Env(tpAmb)},
+                                      {"Versão Aplicativo : ", verAplic},
+                                      {"Status Código : ", std::to_string(cStat)},
+                                      {"Status Descrição : ", xMotivo},
+                                      {"UF : ", kivAuxiliar::UFCodeToAbbreviation(cUF)},
+                                      {"Chave Acesso : ", chCTe},
+                                      {"Recebimento : ", SummaryDateTime(dhRecbto, false)},
+                                      {"Protocolo : ", nProt},
+                                      {"Digest Value : ", protocol.digVal}});
   if (!events.empty()) summary += std::string(CRLF) + events;
   Report(summary);
 
@@ -307,18 +310,19 @@ bool TCTeCancelamento::Execute() {
 bool TCTeCancelamento::AfterExchange() {
   auto& settings = Settings();
   morvRetCancCTe::TRetCancCTe answer;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
+  ReadReply(answer);
   OwnerComponent().SetStatus(0);
   ProcCancCTeXml.clear();
 
-  Report("Identificador : " + answer.chCTe + std::string(CRLF) + "Ambiente : " + Env(answer.tpAmb) +
-         std::string(CRLF) + "Versão Aplicativo : " + answer.verAplic + std::string(CRLF) +
-         "Status Código : " + std::to_string(answer.cStat) + std::string(CRLF) + "Status Descrição : " +
-         answer.xMotivo + std::string(CRLF) + "UF : " + kivAuxiliar::UFCodeToAbbreviation(answer.cUF) +
-         std::string(CRLF) + "Chave Acesso : " + answer.chCTe + std::string(CRLF) + "Recebimento : " +
-         SummaryDateTime(answer.dhRecbto, true) + std::string(CRLF) + "Protocolo : " + answer.nProt +
-         std::string(CRLF));
+  Report(SummaryLines({{"Identificador : ", answer.chCTe},
+                       {"Ambiente : ", Env(answer.tpAmb)},
+                       {"Versão Aplicativo : ", answer.verAplic},
+                       {"Status Código : ", std::to_string(answer.cStat)},
+                       {"Status Descrição : ", answer.xMotivo},
+                       {"UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)},
+                       {"Chave Acesso : ", answer.chCTe},
+                       {"Recebimento : ", SummaryDateTime(answer.dhRecbto, true)},
+                       {"Protocolo : ", answer.nProt}}));
 
   tpAmb = answer.tpAmb;
   verAplic = answer.verAplic;
@@ -383,16 +387,16 @@ bool TCTeInutilizacao::Execute() {
 bool TCTeInutilizacao::AfterExchange() {
   auto& settings = Settings();
   morvRetInutCTe::TRetInutCTe answer;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
+  ReadReply(answer);
   OwnerComponent().SetStatus(0);
   ProcInutCTeXml.clear();
 
-  Report("Ambiente : " + Env(answer.tpAmb) + std::string(CRLF) + "Versão Aplicativo : " + answer.verAplic +
-         std::string(CRLF) + "Status Código : " + std::to_string(answer.cStat) + std::string(CRLF) +
-         "Status Descrição : " + answer.xMotivo + std::string(CRLF) + "UF : " +
-         kivAuxiliar::UFCodeToAbbreviation(answer.cUF) + std::string(CRLF) + "Recebimento : " +
-         SummaryDateTime(answer.dhRecbto, true));
+  Report(SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+                       {"Versão Aplicativo : ", answer.verAplic},
+                       {"Status Código : ", std::to_string(answer.cStat)},
+                       {"Status Descrição : ", answer.xMotivo},
+                       {"UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)}}) +
+         "Recebimento : " + SummaryDateTime(answer.dhRecbto, true));
 
   tpAmb = answer.tpAmb;
   verAplic = answer.verAplic;

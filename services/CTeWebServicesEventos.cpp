@@ -15,16 +15,7 @@
 namespace ZemoCTeWebServices {
 
 using ZemoServiceRecords::SummaryDateTime;
-
-namespace {
-
-constexpr std::string_view CRLF = "\r\n";
-
-std::string Line(std::string_view label, const std::string& value) {
-  return std::string(label) + value + std::string(CRLF);
-}
-
-}  // namespace
+using ZemoServiceRecords::SummaryLines;
 
 // ---------------------------------------------------------------------------------------------
 // TCTeConsultaCadastro
@@ -40,12 +31,13 @@ bool TCTeConsultaCadastro::Execute() {
 bool TCTeConsultaCadastro::AfterExchange() {
   retConsCad_ = std::make_unique<morvRetConsCad::TRetConsCad>();
   morvRetConsCad::TRetConsCad& answer = *retConsCad_;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
+  ReadReply(answer);
   OwnerComponent().SetStatus(0);
 
-  Report(Line("Versão Aplicativo : ", answer.verAplic) + Line("Status Código : ", std::to_string(answer.cStat)) +
-         Line("Status Descrição : ", answer.xMotivo) + Line("UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)) +
+  Report(SummaryLines({{"Versão Aplicativo : ", answer.verAplic},
+                       {"Status Código : ", std::to_string(answer.cStat)},
+                       {"Status Descrição : ", answer.xMotivo},
+                       {"UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)}}) +
          "Consulta : " + SummaryDateTime(answer.dhCons, false));
 
   verAplic = answer.verAplic;
@@ -115,8 +107,7 @@ bool TCTeEnvEvento::AfterExchange() {
 
   retEventoCTe_ = std::make_unique<morvRetEventoCTe::TRetEventoCTe>();
   morvRetEventoCTe::TRetEventoCTe& answer = *retEventoCTe_;
-  answer.Leitor.Arquivo = ResultXml;
-  const bool read = answer.ReadXml();
+  const bool read = ReadReply(answer);
   OwnerComponent().SetStatus(0);
 
   // Without a single result there is nothing to report on or to pair with the event.
@@ -129,8 +120,10 @@ bool TCTeEnvEvento::AfterExchange() {
   }
 
   const morvEventoCTe::TRetInfEvento& first = answer.retEvento[0].RetInfEvento;
-  Report(Line("Ambiente : ", kivConversao::EnvironmentToCode(first.tpAmb)) + Line("Versão Aplicativo : ", first.verAplic) +
-         Line("Status Código : ", std::to_string(first.cStat)) + Line("Status Descrição : ", first.xMotivo) +
+  Report(SummaryLines({{"Ambiente : ", kivConversao::EnvironmentToCode(first.tpAmb)},
+                       {"Versão Aplicativo : ", first.verAplic},
+                       {"Status Código : ", std::to_string(first.cStat)},
+                       {"Status Descrição : ", first.xMotivo}}) +
          "Recebimento : " + SummaryDateTime(first.dhRegEvento, true));
 
   cStat = first.cStat;

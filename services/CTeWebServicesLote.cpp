@@ -20,6 +20,7 @@
 #include "services/RetConsReciCTe.h"
 #include "services/RetConsStatServ.h"
 #include "services/RetEnvCTe.h"
+#include "services/ServiceRecords.h"
 
 namespace ZemoCTeWebServices {
 
@@ -28,31 +29,37 @@ using ZemoCTeConhecimentos::Conhecimento;
 using ZemoCTeConhecimentos::TConhecimentos;
 using morvRetConsReciCTe::TProtCTeCollection;
 using morvRetConsReciCTe::TRetConsReciCTe;
+using ZemoServiceRecords::SummaryDateTime;
+using ZemoServiceRecords::SummaryLines;
 
 namespace {
 
 constexpr std::string_view CRLF = "\r\n";
 
-// A date-time of a summary: empty when 0, else the date and, unless it is midnight, the time.
-std::string SummaryDateTime(TDateTime value) {
-  if (value == 0) return {};
-  if (rtl::TimeOf(value) == 0) return rtl::FormatDateTime("dd/mm/yyyy", value);
-  return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", value);
-}
-
 std::string Env(kivConversao::TkivTipoAmbiente tpAmb) { return kivConversao::EnvironmentToCode(tpAmb); }
 std::string UF(int cUF) { return kivAuxiliar::UFCodeToAbbreviation(cUF); }
+// A summary's date-time, empty for 0.
+std::string When(TDateTime value) { return SummaryDateTime(value, true); }
 
 // The batch result and the receipt query show the same lines.
 std::string ReceiptSummary(const TRetConsReciCTe& answer) {
-  std::string text;
-  text += "Ambiente : " + Env(answer.tpAmb) + std::string(CRLF);
-  text += "Versão Aplicativo : " + answer.verAplic + std::string(CRLF);
-  text += "Recibo : " + answer.nRec + std::string(CRLF);
-  text += "Status Código : " + rtl::IntToStr(answer.cStat) + std::string(CRLF);
-  text += "Status Descrição : " + answer.xMotivo + std::string(CRLF);
-  text += "UF : " + UF(answer.cUF) + std::string(CRLF);
-  return text;
+  return SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+                       {"Versão Aplicativo : ", answer.verAplic},
+                       {"Recibo : ", answer.nRec},
+                       {"Status Código : ", rtl::IntToStr(answer.cStat)},
+                       {"Status Descrição : ", answer.xMotivo},
+                       {"UF : ", UF(answer.cUF)}});
+}
+
+// The values of a receipt answer that both receipt clients keep.
+template <class Client>
+void KeepReceiptValues(Client& client, const TRetConsReciCTe& answer) {
+  client.tpAmb = answer.tpAmb;
+  client.verAplic = answer.verAplic;
+  client.cStat = answer.cStat;
+  client.cUF = answer.cUF;
+  client.xMotivo = answer.xMotivo;
+  client.ResultMessage = answer.xMotivo;
 }
 
 // Runs the exchange; whatever it raises comes back as one error, `prefix` followed by its
@@ -116,20 +123,16 @@ bool TCTeStatusServico::Execute() {
 
 bool TCTeStatusServico::AfterExchange() {
   morvRetConsStatServ::TRetConsStatServ answer;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
-
-  std::string summary;
-  summary += "Ambiente : " + Env(answer.tpAmb) + std::string(CRLF);
-  summary += "Versão Aplicativo : " + answer.verAplic + std::string(CRLF);
-  summary += "Status Código : " + rtl::IntToStr(answer.cStat) + std::string(CRLF);
-  summary += "Status Descrição : " + answer.xMotivo + std::string(CRLF);
-  summary += "UF : " + UF(answer.cUF) + std::string(CRLF);
-  summary += "Recebimento : " + SummaryDateTime(answer.dhRecbto) + std::string(CRLF);
-  summary += "Tempo Médio : " + rtl::IntToStr(answer.tMed) + std::string(CRLF);
-  summary += "Retorno : " + SummaryDateTime(answer.dhRetorno) + std::string(CRLF);
-  summary += "Observação : " + answer.xObs;
-  Report(summary);
+  ReadReply(answer);
+  Report(SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+                       {"Versão Aplicativo : ", answer.verAplic},
+                       {"Status Código : ", rtl::IntToStr(answer.cStat)},
+                       {"Status Descrição : ", answer.xMotivo},
+                       {"UF : ", UF(answer.cUF)},
+                       {"Recebimento : ", When(answer.dhRecbto)},
+                       {"Tempo Médio : ", rtl::IntToStr(answer.tMed)},
+                       {"Retorno : ", When(answer.dhRetorno)}}) +
+         "Observação : " + answer.xObs);
 
   tpAmb = answer.tpAmb;
   verAplic = answer.verAplic;
@@ -163,19 +166,15 @@ bool TCTeRecepcao::Execute() {
 
 bool TCTeRecepcao::AfterExchange() {
   morvRetEnvCTe::TretEnvCTe answer;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
-
-  std::string summary;
-  summary += "Ambiente : " + Env(answer.tpAmb) + std::string(CRLF);
-  summary += "Versão Aplicativo : " + answer.verAplic + std::string(CRLF);
-  summary += "Status Código : " + rtl::IntToStr(answer.cStat) + std::string(CRLF);
-  summary += "Status Descrição : " + answer.xMotivo + std::string(CRLF);
-  summary += "UF : " + UF(answer.cUF) + std::string(CRLF);
-  summary += "Recebimento : " + SummaryDateTime(answer.infRec.dhRecbto) + std::string(CRLF);
-  summary += "Tempo Médio : " + rtl::IntToStr(answer.infRec.tMed) + std::string(CRLF);
-  summary += "Número Recibo: " + answer.infRec.nRec;
-  Report(summary);
+  ReadReply(answer);
+  Report(SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+                       {"Versão Aplicativo : ", answer.verAplic},
+                       {"Status Código : ", rtl::IntToStr(answer.cStat)},
+                       {"Status Descrição : ", answer.xMotivo},
+                       {"UF : ", UF(answer.cUF)},
+                       {"Recebimento : ", When(answer.infRec.dhRecbto)},
+                       {"Tempo Médio : ", rtl::IntToStr(answer.infRec.tMed)}}) +
+         "Número Recibo: " + answer.infRec.nRec);
 
   tpAmb = answer.tpAmb;
   verAplic = answer.verAplic;
@@ -238,16 +237,9 @@ bool TCteRetRecepcao::QueryOnce() {
 bool TCteRetRecepcao::AfterExchange() {
   retConsReciCTe_ = std::make_unique<TRetConsReciCTe>();
   TRetConsReciCTe& answer = *retConsReciCTe_;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
+  ReadReply(answer);
   Report(ReceiptSummary(answer));
-
-  tpAmb = answer.tpAmb;
-  verAplic = answer.verAplic;
-  cStat = answer.cStat;
-  cUF = answer.cUF;
-  xMotivo = answer.xMotivo;
-  ResultMessage = xMotivo;
+  KeepReceiptValues(*this, answer);
   if (cStat == 104 && answer.ProtCTe.Count() > 0) {
     xMotivo = answer.ProtCTe[0].xMotivo;
     ResultMessage = xMotivo;
@@ -346,17 +338,9 @@ bool TCteRecibo::Execute() {
 
 bool TCteRecibo::AfterExchange() {
   retConsReciCTe_ = std::make_unique<TRetConsReciCTe>();
-  TRetConsReciCTe& answer = *retConsReciCTe_;
-  answer.Leitor.Arquivo = ResultXml;
-  answer.ReadXml();
-  Report(ReceiptSummary(answer));
-
-  tpAmb = answer.tpAmb;
-  verAplic = answer.verAplic;
-  cStat = answer.cStat;
-  xMotivo = answer.xMotivo;
-  cUF = answer.cUF;
-  ResultMessage = xMotivo;
+  ReadReply(*retConsReciCTe_);
+  Report(ReceiptSummary(*retConsReciCTe_));
+  KeepReceiptValues(*this, *retConsReciCTe_);
   return cStat == 104;
 }
 

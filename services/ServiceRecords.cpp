@@ -98,4 +98,14 @@ std::string SummaryDateTime(TDateTime value, bool emptyWhenZero) {
   return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", value);
 }
 
+std::string SummaryLines(std::initializer_list<std::pair<std::string_view, std::string>> lines) {
+  std::string text;
+  for (const auto& [label, value] : lines) {
+    text += label;
+    text += value;
+    text += "\r\n";
+  }
+  return text;
+}
+
 }  // namespace ZemoServiceRecords

@@ -4,8 +4,10 @@
 // choosing where a file goes or from making a file that is not XML.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/DateTime.h"
 
@@ -51,5 +53,9 @@ bool IsWellFormed(std::string_view text, std::string& error);
 // A summary's date-time: short date, a blank and long time ("dd/mm/yyyy hh:nn:ss"), the time left
 // out at midnight; empty for 0 when `emptyWhenZero`.
 std::string SummaryDateTime(TDateTime value, bool emptyWhenZero);
+
+// Lines of a call's summary, in order: each its label (with the separator the summary shows,
+// "Ambiente : ") and its value, ended by CR LF.
+std::string SummaryLines(std::initializer_list<std::pair<std::string_view, std::string>> lines);
 
 }  // namespace ZemoServiceRecords

@@ -67,33 +67,7 @@ struct Services {
   TWebServices& ws() { return component.WebServices(); }
 };
 
-void FillEvent(TZemoCTe& component, TkivTpEvento type) {
-  auto& item = component.EventoCTe().Evento.Add();
-  auto& e = item.InfEvento;
-  e.CNPJ = "11222333000181";
-  e.chCTe = kKey;
-  e.dhEvento = rtl::EncodeDate(2014, 3, 20) + rtl::EncodeTime(10, 30, 0, 0);
-  e.tpEvento = type;
-  e.nSeqEvento = 1;
-  if (type == teCCe) {
-    auto& c = e.detEvento.infCorrecao.Add();
-    c.grupoAlterado = "ide";
-    c.campoAlterado = "natOp";
-    c.valorAlterado = "PRESTACAO DE SERVICO";
-  } else if (type == teEPEC) {
-    e.detEvento.xJust = "Falha na comunicacao com a SEFAZ";
-    e.detEvento.vICMS = Currency::FromUnits(1200);
-    e.detEvento.vTPrest = Currency::FromUnits(10000);
-    e.detEvento.vCarga = Currency::FromUnits(500000);
-    e.detEvento.toma = tmRemetente;
-    e.detEvento.UF = "SP";
-    e.detEvento.CNPJCPF = "11222333000181";
-    e.detEvento.IE = "110042490114";
-    e.detEvento.modal = mdRodoviario;
-    e.detEvento.UFIni = "SP";
-    e.detEvento.UFFim = "RJ";
-  }
-}
+void FillEvent(TZemoCTe& component, TkivTpEvento type) { zemotest::AddTestEvent(component.EventoCTe(), type, kKey); }
 
 std::string Envelope(const std::string& prefix, const std::string& header, const std::string& service, int cUF,
                      const std::string& versao, const std::string& body, const std::string& request) {

@@ -21,35 +21,8 @@ namespace {
 
 const std::string kOtherKey = "35120511222333000181570010000010021102030400";
 
-// An event of the component's request for the key, sequence 1.
 void AddEvent(Services& s, TkivTpEvento type, const std::string& key) {
-  auto& e = s.component.EventoCTe().Evento.Add().InfEvento;
-  e.CNPJ = "11222333000181";
-  e.chCTe = key;
-  e.dhEvento = rtl::EncodeDate(2014, 3, 20) + rtl::EncodeTime(10, 30, 0, 0);
-  e.tpEvento = type;
-  e.nSeqEvento = 1;
-  if (type == teCCe) {
-    auto& c = e.detEvento.infCorrecao.Add();
-    c.grupoAlterado = "ide";
-    c.campoAlterado = "natOp";
-    c.valorAlterado = "PRESTACAO DE SERVICO";
-  } else if (type == teCancelamento) {
-    e.detEvento.nProt = "135120000000001";
-    e.detEvento.xJust = "Erro na emissao do conhecimento";
-  } else if (type == teEPEC) {
-    e.detEvento.xJust = "Falha na comunicacao com a SEFAZ";
-    e.detEvento.vICMS = Currency::FromUnits(1200);
-    e.detEvento.vTPrest = Currency::FromUnits(10000);
-    e.detEvento.vCarga = Currency::FromUnits(500000);
-    e.detEvento.toma = tmRemetente;
-    e.detEvento.UF = "SP";
-    e.detEvento.CNPJCPF = "11222333000181";
-    e.detEvento.IE = "110042490114";
-    e.detEvento.modal = mdRodoviario;
-    e.detEvento.UFIni = "SP";
-    e.detEvento.UFFim = "RJ";
-  }
+  zemotest::AddTestEvent(s.component.EventoCTe(), type, key);
 }
 
 // One result of an event answer.

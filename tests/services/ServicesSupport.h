@@ -11,9 +11,13 @@
 #include <string>
 
 #include "cte/CTeConfiguracoes.h"
+#include "foundation/Conversao.h"
+#include "foundation/Currency.h"
+#include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Text1252.h"
 #include "services/Certificados.h"
+#include "services/EventoCTe.h"
 #include "tests/cte/TempFolder.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPki.h"
@@ -52,6 +56,39 @@ inline void UseTestClient(ZemoCTeConfiguracoes::TConfiguracoes& settings) {
   settings.Certificados().SetNumeroSerie(pki.clientSerialHex);
   settings.Certificados().Senha = pki.clientPassword;
   settings.WebServices().CABundle = pki.caCert;
+}
+
+// An event of the request for the key, sequence 1, with the details its type needs: a
+// correction, a cancellation's protocol and reason, or an EPEC's values.
+inline void AddTestEvent(morvEventoCTe::TEventoCTe& events, kivConversao::TkivTpEvento type, const std::string& key) {
+  using namespace kivConversao;
+  auto& e = events.Evento.Add().InfEvento;
+  e.CNPJ = "11222333000181";
+  e.chCTe = key;
+  e.dhEvento = rtl::EncodeDate(2014, 3, 20) + rtl::EncodeTime(10, 30, 0, 0);
+  e.tpEvento = type;
+  e.nSeqEvento = 1;
+  if (type == teCCe) {
+    auto& c = e.detEvento.infCorrecao.Add();
+    c.grupoAlterado = "ide";
+    c.campoAlterado = "natOp";
+    c.valorAlterado = "PRESTACAO DE SERVICO";
+  } else if (type == teCancelamento) {
+    e.detEvento.nProt = "135120000000001";
+    e.detEvento.xJust = "Erro na emissao do conhecimento";
+  } else if (type == teEPEC) {
+    e.detEvento.xJust = "Falha na comunicacao com a SEFAZ";
+    e.detEvento.vICMS = Currency::FromUnits(1200);
+    e.detEvento.vTPrest = Currency::FromUnits(10000);
+    e.detEvento.vCarga = Currency::FromUnits(500000);
+    e.detEvento.toma = tmRemetente;
+    e.detEvento.UF = "SP";
+    e.detEvento.CNPJCPF = "11222333000181";
+    e.detEvento.IE = "110042490114";
+    e.detEvento.modal = mdRodoviario;
+    e.detEvento.UFIni = "SP";
+    e.detEvento.UFFim = "RJ";
+  }
 }
 
 // The message of the Exception `action` raises; "" when it raises none.
