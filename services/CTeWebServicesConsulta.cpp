@@ -28,8 +28,6 @@ namespace {
 
 constexpr std::string_view CRLF = "\r\n";
 
-std::string Env(kivConversao::TkivTipoAmbiente tpAmb) { return kivConversao::EnvironmentToCode(tpAmb); }
-
 // The text without its first "CTe" (in any case).
 std::string WithoutFirstCTe(const std::string& id) {
   const std::size_t at = rtl::UpperCase(id).find("CTE");
@@ -188,7 +186,7 @@ bool TCTeConsulta::AfterExchange() {
   OwnerComponent().SetStatus(0);
 
   std::string summary = SummaryLines({{"Identificador : ", chCTe},
-                                      {"Ambiente : ", Env(tpAmb)},
+                                      {"Ambiente : ", kivConversao::EnvironmentToCode(tpAmb)},
                                       {"Versão Aplicativo : ", verAplic},
                                       {"Status Código : ", std::to_string(cStat)},
                                       {"Status Descrição : ", xMotivo},
@@ -315,7 +313,7 @@ bool TCTeCancelamento::AfterExchange() {
   ProcCancCTeXml.clear();
 
   Report(SummaryLines({{"Identificador : ", answer.chCTe},
-                       {"Ambiente : ", Env(answer.tpAmb)},
+                       {"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
                        {"Versão Aplicativo : ", answer.verAplic},
                        {"Status Código : ", std::to_string(answer.cStat)},
                        {"Status Descrição : ", answer.xMotivo},
@@ -391,7 +389,7 @@ bool TCTeInutilizacao::AfterExchange() {
   OwnerComponent().SetStatus(0);
   ProcInutCTeXml.clear();
 
-  Report(SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+  Report(SummaryLines({{"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
                        {"Versão Aplicativo : ", answer.verAplic},
                        {"Status Código : ", std::to_string(answer.cStat)},
                        {"Status Descrição : ", answer.xMotivo},

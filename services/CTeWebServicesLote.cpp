@@ -36,19 +36,14 @@ namespace {
 
 constexpr std::string_view CRLF = "\r\n";
 
-std::string Env(kivConversao::TkivTipoAmbiente tpAmb) { return kivConversao::EnvironmentToCode(tpAmb); }
-std::string UF(int cUF) { return kivAuxiliar::UFCodeToAbbreviation(cUF); }
-// A summary's date-time, empty for 0.
-std::string When(TDateTime value) { return SummaryDateTime(value, true); }
-
 // The batch result and the receipt query show the same lines.
 std::string ReceiptSummary(const TRetConsReciCTe& answer) {
-  return SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+  return SummaryLines({{"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
                        {"Versão Aplicativo : ", answer.verAplic},
                        {"Recibo : ", answer.nRec},
                        {"Status Código : ", rtl::IntToStr(answer.cStat)},
                        {"Status Descrição : ", answer.xMotivo},
-                       {"UF : ", UF(answer.cUF)}});
+                       {"UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)}});
 }
 
 // The values of a receipt answer that both receipt clients keep.
@@ -124,14 +119,14 @@ bool TCTeStatusServico::Execute() {
 bool TCTeStatusServico::AfterExchange() {
   morvRetConsStatServ::TRetConsStatServ answer;
   ReadReply(answer);
-  Report(SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+  Report(SummaryLines({{"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
                        {"Versão Aplicativo : ", answer.verAplic},
                        {"Status Código : ", rtl::IntToStr(answer.cStat)},
                        {"Status Descrição : ", answer.xMotivo},
-                       {"UF : ", UF(answer.cUF)},
-                       {"Recebimento : ", When(answer.dhRecbto)},
+                       {"UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)},
+                       {"Recebimento : ", SummaryDateTime(answer.dhRecbto, true)},
                        {"Tempo Médio : ", rtl::IntToStr(answer.tMed)},
-                       {"Retorno : ", When(answer.dhRetorno)}}) +
+                       {"Retorno : ", SummaryDateTime(answer.dhRetorno, true)}}) +
          "Observação : " + answer.xObs);
 
   tpAmb = answer.tpAmb;
@@ -167,12 +162,12 @@ bool TCTeRecepcao::Execute() {
 bool TCTeRecepcao::AfterExchange() {
   morvRetEnvCTe::TretEnvCTe answer;
   ReadReply(answer);
-  Report(SummaryLines({{"Ambiente : ", Env(answer.tpAmb)},
+  Report(SummaryLines({{"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
                        {"Versão Aplicativo : ", answer.verAplic},
                        {"Status Código : ", rtl::IntToStr(answer.cStat)},
                        {"Status Descrição : ", answer.xMotivo},
-                       {"UF : ", UF(answer.cUF)},
-                       {"Recebimento : ", When(answer.infRec.dhRecbto)},
+                       {"UF : ", kivAuxiliar::UFCodeToAbbreviation(answer.cUF)},
+                       {"Recebimento : ", SummaryDateTime(answer.infRec.dhRecbto, true)},
                        {"Tempo Médio : ", rtl::IntToStr(answer.infRec.tMed)}}) +
          "Número Recibo: " + answer.infRec.nRec);
 
