@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "converter/PagrelCTe.h"
+#include "foundation/AccessKey.h"
 #include "foundation/Exceptions.h"
 #include "foundation/StringList.h"
 #include "foundation/Text1252.h"
+#include "foundation/Util.h"
 #include "nfe/Pagrel.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +48,30 @@ std::string Repeat(const std::string& unit, std::size_t size) {
   return out;
 }
 
+// Rows of the CT-e page's list of the invoices carried, until the text reaches `size` bytes: each
+// row a different invoice (its number counts up) with its own valid key, written in the groups
+// of four digits the portal shows, as on a real page of a large load.
+std::string CargoKeyRows(std::size_t size) {
+  std::string out;
+  out.reserve(size + 128);
+  for (int number = 1; out.size() < size; ++number) {
+    // State 31, 05/2014, the issuer's CNPJ, model 55, series 1, the number, normal emission and
+    // the numeric code derived from the number, as an issuer's program gives it.
+    std::string digits = "3114053360182700010055001" + ZemoUtil::IntToZeroPadded(number, 9) + "1" +
+                         ZemoUtil::IntToZeroPadded(kivAuxiliar::DeriveNumericCode(number), 8);
+    int check = 0;
+    if (!kivAuxiliar::AccessKeyCheckDigit(check, digits)) throw std::runtime_error("bad invoice key " + digits);
+    digits += static_cast<char>('0' + check);
+    out += "<tr><td>";
+    for (std::size_t i = 0; i < digits.size(); i += 4) {
+      if (i > 0) out += ' ';
+      out.append(digits, i, 4);
+    }
+    out += "</td><td>&nbsp;</td></tr>\n";
+  }
+  return out;
+}
+
 const char* const kCTePage = "ctepage/31140504192567000168570020000008771200877357.htm";
 const char* const kNFePage = "nfepage/varios-itens.htm";
 
@@ -68,9 +94,7 @@ std::span<const HugeCase> MakeCases() {
       {"CTeManyCargoDocuments", true,
        [](std::size_t size) {
          return InsertBefore(Sample(kCTePage), "</table>\n\n<div class=\"header\">DADOS DO DESTINAT",
-                            Repeat("<tr><td>3114 0533 6018 2700 0100 5500 1000 0033 1016 3310 9420</td>"
-                                   "<td>&nbsp;</td></tr>\n",
-                                   size));
+                            CargoKeyRows(size));
        }},
       {"CTeMarkupNeverClosed", true,
        [](std::size_t size) {

@@ -1,4 +1,4 @@
-// Pages far beyond any real one (a huge cell, 100,000 cells, thousands of repeated list rows,
+// Pages far beyond any real one (a huge cell, 100,000 cells, list rows by the hundred thousand,
 // markup that never closes), built in memory from the sample pages at any size. The huge-page
 // tests check what does not vary with the machine's load; the benchmarks time the same pages.
 #pragma once
