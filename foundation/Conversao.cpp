@@ -277,6 +277,9 @@ std::string MutualTrafficResponsibleToCode(TmorvTrafegoMutuo value) {
   return OrdinalToCode(value, MutualTrafficResponsibleTable);
 }
 
+// The type of an unlisted code stands past the codes, so that it can never write one of them.
+static_assert(static_cast<std::size_t>(teDesconhecido) == EventTypeCodes.size());
+
 std::string EventTypeToCode(TkivTpEvento value) {
   return CodeAtIndex(static_cast<int>(value), EventTypeCodes);
 }

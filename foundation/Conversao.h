@@ -82,11 +82,12 @@ enum TmorvTrafegoMutuo : int { tmOrigem, tmDestino };
 enum TkivTpEvento : int {
   teCCe, teCancelamento, teManifDestConfirmacao, teManifDestCiencia, teManifDestDesconhecimento,
   teManifDestOperNaoRealizada, teEncerramento, teEPEC, teInclusaoCondutor, teMultiModal,
-  teRegistroPassagem, teRegistroPassagemBRId, teEPECNFe
+  teRegistroPassagem, teRegistroPassagemBRId, teEPECNFe,
+  teDesconhecido  // a type the code table does not list (read from a reply); it has no code here
 };
 enum TkivTamanhoPapel : int { tpA4, tpA5 };
 
-// The event-type codes, index for index with TkivTpEvento.
+// The event-type codes, index for index with TkivTpEvento (teDesconhecido, last, has none).
 inline constexpr std::array<std::string_view, 13> EventTypeCodes = {
     "110110", "110111", "210200", "210210", "210220", "210240", "110112",
     "110113", "110114", "110160", "310620", "510620", "110140"};
@@ -204,7 +205,8 @@ std::string WheelsetTypeToCode(TmorvTipoRodado value);
 std::string BodyTypeToCode(TmorvTipoCarroceria value);
 std::string NFModelToCode(TmorvModeloNF value);
 std::string MutualTrafficResponsibleToCode(TmorvTrafegoMutuo value);
-// Event type by position in EventTypeCodes; an unknown code gives teCCe with ok false.
+// Event type by position in EventTypeCodes; an unknown code gives teCCe with ok false (a reader
+// that must not take it for a correction letter tests ok). teDesconhecido writes "".
 std::string EventTypeToCode(TkivTpEvento value);
 TkivTpEvento CodeToEventType(bool& ok, std::string_view text);
 

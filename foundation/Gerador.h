@@ -61,7 +61,8 @@ class TGerador {
   // indentation. The text may carry attributes exactly as they are to appear.
   void WriteGroup(std::string_view group, std::string_view id = "", bool level = true);
   // Writes one element of the kind, checking size, decimals and occurrence (1 mandatory,
-  // 0 optional); an optional empty value leaves no trace. The value is prepared for XML here.
+  // 0 optional); an optional empty value leaves no trace. The value is prepared for XML here,
+  // and its size is that of the prepared text as a reader counts it (an escape is one character).
   void WriteField(FieldKind kind, std::string_view id, std::string_view tag, int minimum, int maximum,
                   int occurrence, const TFieldValue& value, std::string_view description = "");
   // The CPF (11 digits) or CNPJ (14 digits) element of a Brazilian party (country 1058), with a

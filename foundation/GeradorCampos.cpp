@@ -69,6 +69,16 @@ std::string_view TrimmedText(const TFieldValue& value, std::string& storage) {
   return rtl::TrimmedView(storage);
 }
 
+// The characters a reader of the XML finds in a prepared text: each escape stands for one.
+int ParsedLength(std::string_view prepared) {
+  int length = 0;
+  for (std::size_t i = 0; i < prepared.size(); ++length) {
+    const std::size_t end = prepared[i] == '&' ? prepared.find(';', i) : i;
+    i = end == std::string_view::npos ? prepared.size() : end + 1;
+  }
+  return length;
+}
+
 }  // namespace
 
 void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view tag, int minimum, int maximum,
@@ -131,9 +141,20 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
       break;
   }
 
-  const auto length = static_cast<int>(f.text.size());
+  // The text as it is written: prepared for XML where it is not ready as it stands. Its size is
+  // what the reader of the XML counts, so a value whose blank runs collapse below the minimum is
+  // told, one that collapses within the maximum is not, and an escape counts as one character.
+  std::string prepared;
+  std::string_view ready = f.text;
+  bool preparedHere = false;
+  if (!f.text.empty() && !kivAuxiliar::IsXmlReady(Opcoes.RetirarEspacos, ready, Opcoes.RetirarAcentos)) {
+    ready = prepared = kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, f.text, Opcoes.RetirarAcentos);
+    preparedHere = true;
+  }
+  const int length = preparedHere ? ParsedLength(ready) : static_cast<int>(f.text.size());
+
   std::string message;
-  if (occurrence == 1 && f.empty && minimum > 0) message = kNoValue;
+  if (occurrence == 1 && (f.empty || length == 0) && minimum > 0) message = kNoValue;
   if (length < minimum && message.empty() && length > 1) message = kTooShort;
   if (length > effectiveMaximum) message = kTooLong;
   if (!message.empty() && message.find(kNoValue) == std::string::npos && !f.empty) {
@@ -151,10 +172,6 @@ void TGerador::WriteField(FieldKind kind, std::string_view id, std::string_view 
     if (Opcoes.TagVaziaNoFormatoResumido) AppendIndented({"<", fieldTag, "/>"});
     else AppendIndented({"<", fieldTag, "></", fieldTag, ">"});
   } else if (occurrence == 1 || !f.empty) {
-    std::string prepared;
-    std::string_view ready = f.text;
-    if (!kivAuxiliar::IsXmlReady(Opcoes.RetirarEspacos, ready, Opcoes.RetirarAcentos))
-      ready = prepared = kivAuxiliar::PrepareXmlText(Opcoes.RetirarEspacos, ready, Opcoes.RetirarAcentos);
     AppendIndented({"<", fieldTag, ">", ready, "</", fieldTag, ">"});
   }
 }

@@ -3,6 +3,7 @@
 // and writes once its exchange is done.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cte/CTeComponent.h"
 #include "cte/CTeConfiguracoes.h"
@@ -75,6 +76,15 @@ bool KeepRecord(const std::string& record, std::string& resultMessage) {
   return false;
 }
 
+// The record of an accepted request ("procCancCTe", "procInutCTe"): the request and its reply,
+// or empty, the reason told, when they do not make one. It replaces the record of the last
+// accepted call; a refused call keeps that record.
+std::string AcceptedRecord(std::string_view root, const std::string& request, const std::string& reply,
+                           std::string& resultMessage) {
+  std::string record = ZemoServiceRecords::ProcRecord(root, request, reply);
+  return KeepRecord(record, resultMessage) ? record : std::string();
+}
+
 // A document or file that could not be written is told in the result message and the log, so
 // that a call that updated nothing on disk does not read as one that did.
 void TellSaveFailure(ZemoCTe::TZemoCTe& component, std::string& resultMessage, const std::string& why) {
@@ -90,6 +100,21 @@ void SaveDocument(ZemoCTe::TZemoCTe& component, std::string& resultMessage, Conh
 void SaveAuthorised(ZemoCTe::TZemoCTe& component, std::string& resultMessage, const morvProcCTe::TProcCTe& builder) {
   if (!builder.Gerador.SaveToFile(builder.PathCTe))
     TellSaveFailure(component, resultMessage, "Erro ao gravar o arquivo: " + builder.PathCTe);
+}
+
+// The code and description an answered event is reported with. The type is the echoed event's
+// (the result's when the reply echoed none); a type without a description of ours is described
+// by the reply's xEvento, else by its code, and an unlisted type keeps the code as read, so that
+// no event the authority lists is lost from the report or shown as another.
+std::pair<std::string, std::string> EventCodeAndDescription(const morvEventoCTe::TInfEvento& event,
+                                                            const morvEventoCTe::TRetInfEvento& result) {
+  const bool echoed = !event.tpEventoCodigo.empty();
+  const kivConversao::TkivTpEvento type = echoed ? event.tpEvento : result.tpEvento;
+  const std::string code = type == kivConversao::teDesconhecido ? (echoed ? event.tpEventoCodigo : result.tpEventoCodigo)
+                                                                : kivConversao::EventTypeToCode(type);
+  std::string description(morvEventoCTe::EventTypeDescription(type));
+  if (description.empty()) description = !result.xEvento.empty() ? result.xEvento : code;
+  return {code, description};
 }
 
 }  // namespace
@@ -160,10 +185,11 @@ bool TCTeConsulta::AfterExchange() {
       const morvRetEventoCTe::TRetEventoCTe& event = answer.procEventoCTe[i].RetEventoCTe;
       for (int j = 0; j < event.retEvento.Count(); ++j) {
         const morvEventoCTe::TRetInfEvento& result = event.retEvento[j].RetInfEvento;
+        const auto [code, description] = EventCodeAndDescription(event.InfEvento, result);
         events += std::string(CRLF) + std::string(CRLF) +
                   SummaryLines({{"Número de sequência: ", std::to_string(event.InfEvento.nSeqEvento)},
-                                {"Código do evento: ", kivConversao::EventTypeToCode(event.InfEvento.tpEvento)},
-                                {"Descrição do evento: ", event.InfEvento.GetEventDescription()},
+                                {"Código do evento: ", code},
+                                {"Descrição do evento: ", description},
                                 {"Status do evento: ", std::to_string(result.cStat)},
                                 {"Descrição do status: ", result.xMotivo},
                                 {"Protocolo: ", result.nProt}}) +
@@ -198,17 +224,16 @@ bool TCTeConsulta::AfterExchange() {
   if (!events.empty()) summary += std::string(CRLF) + events;
   Report(summary);
 
-  bool result = cStat == 100 || cStat == 101 || cStat == 110;
+  const bool result = cStat == 100 || cStat == 101 || cStat == 110;
 
+  // An answer without a key (an unknown CT-e, a denial) has nothing to pair: it keeps its result
+  // and changes no document and no file.
+  if (answeredKey.empty()) return result;
   // Files are named and documents found by the key; one that is not the queried key (a reply
-  // naming "../x", or another document) must not choose either. An answer without a key (an
-  // unknown CT-e, a denial) has nothing to pair and changes nothing.
+  // naming "../x", or another document) must not choose either, and is no answer to this query.
   if (!ZemoServiceRecords::IsQueriedKey(answeredKey, chCTe)) {
-    if (!answeredKey.empty() || result) {
-      ResultMessage = ForeignKeyMessage(answeredKey, chCTe);
-      result = false;
-    }
-    return result;
+    ResultMessage = ForeignKeyMessage(answeredKey, chCTe);
+    return false;
   }
 
   // The authorised document takes the protocol of this answer (the cancellation's, for a
@@ -244,9 +269,11 @@ bool TCTeConsulta::AfterExchange() {
   const std::string P = ZemoUtil::WithTrailingPathDelimiter(settings.Geral().PathSalvar());
   const std::string savedDocument = P + chCTe + "-cte.xml";
   const auto& files = settings.Arquivos();
-  CTeDFeXml.clear();
 
+  // CTeDFeXml holds the combined text of the last call that composed one: each branch that
+  // composes starts it anew, and a call that takes neither leaves it.
   if (Conhecimento* document = MatchingDocument(OwnerComponent(), chCTe)) {
+    CTeDFeXml.clear();
     const bool update = !(answer.cStat == 101 && !settings.Geral().AtualizarXMLCancelado);
     document->Confirmed = answer.cStat == 100;
     if (update) {
@@ -280,6 +307,7 @@ bool TCTeConsulta::AfterExchange() {
       SaveDocument(OwnerComponent(), ResultMessage, *document, folder + DocumentFileName(*document));
     if (files.Salvar && !CTeDFeXml.empty()) SaveRecord(settings, chCTe + "-CTeDFe.xml", CTeDFeXml, folder);
   } else if (OwnerComponent().Conhecimentos().Count() == 0 && rtl::FileExists(savedDocument)) {
+    CTeDFeXml.clear();
     std::string authorised;
     if (auto builder = authorise(savedDocument)) {
       authorised = builder->Gerador.ArquivoFormatoXML;
@@ -310,7 +338,6 @@ bool TCTeCancelamento::AfterExchange() {
   morvRetCancCTe::TRetCancCTe answer;
   ReadReply(answer);
   OwnerComponent().SetStatus(0);
-  ProcCancCTeXml.clear();
 
   Report(SummaryLines({{"Identificador : ", answer.chCTe},
                        {"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
@@ -330,16 +357,19 @@ bool TCTeCancelamento::AfterExchange() {
   dhRecbto = answer.dhRecbto;
   nProt = answer.nProt;
   ResultMessage = answer.xMotivo;
-  bool result = cStat == 101;
+  const bool result = cStat == 101;
 
-  // An accepted cancellation of another key than the one sent is no answer to this request: it
-  // neither updates a document nor makes a record.
-  if (!ZemoServiceRecords::IsQueriedKey(answer.chCTe, chCTe)) {
-    if (!answer.chCTe.empty() || result) {
-      ResultMessage = ForeignKeyMessage(answer.chCTe, chCTe);
-      result = false;
-    }
+  // An answer without a key keeps its result but pairs with no document and writes no file; its
+  // record, made of the request sent and this reply, is still the last accepted call's.
+  if (answer.chCTe.empty()) {
+    if (result) ProcCancCTeXml = AcceptedRecord("procCancCTe", RequestData, ResultXml, ResultMessage);
     return result;
+  }
+  // A cancellation of another key than the one sent is no answer to this request: it neither
+  // updates a document nor makes a record.
+  if (!ZemoServiceRecords::IsQueriedKey(answer.chCTe, chCTe)) {
+    ResultMessage = ForeignKeyMessage(answer.chCTe, chCTe);
+    return false;
   }
 
   const bool updateCancelled = settings.Geral().AtualizarXMLCancelado;
@@ -361,13 +391,10 @@ bool TCTeCancelamento::AfterExchange() {
                                                     : DocumentFolder(settings, *document) + DocumentFileName(*document));
   }
 
-  if (cStat == 101) {
-    std::string record = ZemoServiceRecords::ProcRecord("procCancCTe", RequestData, ResultXml);
-    if (KeepRecord(record, ResultMessage)) {
-      ProcCancCTeXml = std::move(record);
-      if (settings.Arquivos().Salvar)
-        SaveRecord(settings, chCTe + "-ProcCancCTe.xml", ProcCancCTeXml, settings.Arquivos().ResolvePathCan(0));
-    }
+  if (result) {
+    ProcCancCTeXml = AcceptedRecord("procCancCTe", RequestData, ResultXml, ResultMessage);
+    if (settings.Arquivos().Salvar && !ProcCancCTeXml.empty())
+      SaveRecord(settings, chCTe + "-ProcCancCTe.xml", ProcCancCTeXml, settings.Arquivos().ResolvePathCan(0));
   }
   return result;
 }
@@ -387,7 +414,6 @@ bool TCTeInutilizacao::AfterExchange() {
   morvRetInutCTe::TRetInutCTe answer;
   ReadReply(answer);
   OwnerComponent().SetStatus(0);
-  ProcInutCTeXml.clear();
 
   Report(SummaryLines({{"Ambiente : ", kivConversao::EnvironmentToCode(answer.tpAmb)},
                        {"Versão Aplicativo : ", answer.verAplic},
@@ -406,13 +432,10 @@ bool TCTeInutilizacao::AfterExchange() {
   ResultMessage = answer.xMotivo;
 
   if (cStat == 102) {
-    std::string record = ZemoServiceRecords::ProcRecord("procInutCTe", RequestData, ResultXml);
-    if (KeepRecord(record, ResultMessage)) {
-      ProcInutCTeXml = std::move(record);
-      // The name is the request's own Id (digits only), never a text of the reply.
-      if (settings.Arquivos().Salvar)
-        SaveRecord(settings, CopyPrefix() + "-ProcInutCTe.xml", ProcInutCTeXml, settings.Arquivos().ResolvePathInu(0));
-    }
+    ProcInutCTeXml = AcceptedRecord("procInutCTe", RequestData, ResultXml, ResultMessage);
+    // The name is the request's own Id (digits only), never a text of the reply.
+    if (settings.Arquivos().Salvar && !ProcInutCTeXml.empty())
+      SaveRecord(settings, CopyPrefix() + "-ProcInutCTe.xml", ProcInutCTeXml, settings.Arquivos().ResolvePathInu(0));
   }
   return cStat == 102;
 }

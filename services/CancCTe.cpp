@@ -22,7 +22,8 @@ bool TcancCTe::GenerateXml() {
   Gerador.WriteField(fkDigits, "CP07", "chCTe", 44, 44, 1, key, "Chave do CTe");
   if (!kivAuxiliar::ValidateAccessKey("CTe" + key)) Gerador.AddAlert("CP07", "chCTe", "", "Chave do CTe inválida");
   Gerador.WriteField(fkDigits, "CP08", "nProt", 15, 15, 1, ZemoUtil::OnlyDigits(nProt), "Numero do protocolo");
-  // Raw text: the generator prepares it (accents, blanks, escapes) exactly once.
+  // Raw text: the generator prepares it (accents, blanks, escapes) exactly once and checks the
+  // size of what it writes, so a justification whose blank runs collapse below 15 is refused.
   Gerador.WriteField(fkString, "CP09", "xJust", 15, 255, 1, xJust, "Justificativa");
   Gerador.WriteGroup("/infCanc");
   Gerador.WriteGroup("/cancCTe");

@@ -144,6 +144,17 @@ constexpr std::array<TDetailRow, 4> kDetails = {{
 
 }  // namespace
 
+TkivTpEvento EventTypeOfCode(std::string_view code) {
+  bool ok = false;
+  const TkivTpEvento type = CodeToEventType(ok, code);
+  return ok || code.empty() ? type : teDesconhecido;
+}
+
+std::string_view EventTypeDescription(TkivTpEvento type) {
+  const TEventTypeRow* row = EventTypeRow(type);
+  return row == nullptr ? std::string_view() : row->description;
+}
+
 void TDetEvento::SetCondUso(std::string_view text) {
   xCondUso = text.empty() ? std::string(kCondicaoDeUsoCCe) : std::string(text);
 }
@@ -166,9 +177,9 @@ std::string TInfEvento::GetEventTypeCode() const {
 }
 
 std::string TInfEvento::GetEventDescription() const {
-  const TEventTypeRow* row = EventTypeRow(tpEvento);
-  if (row == nullptr) throw EventoException("Descrição do Evento não Implementado!");
-  return std::string(row->description);
+  const std::string_view description = EventTypeDescription(tpEvento);
+  if (description.empty()) throw EventoException("Descrição do Evento não Implementado!");
+  return std::string(description);
 }
 
 std::string TInfEvento::GetEventVersion() const { return "2.00"; }

@@ -67,6 +67,14 @@ class TDetEvento {
   void SetCondUso(std::string_view text);
 };
 
+// The type of an event code as a reply writes it: the code table's type, or teDesconhecido for a
+// code the table does not list, which is never taken for another type. No code at all reads as
+// the table's answer to the empty text (teCCe), as it always has.
+TkivTpEvento EventTypeOfCode(std::string_view code);
+// The description the request sends for the type (see TInfEvento::GetEventDescription); empty
+// for a type without one.
+std::string_view EventTypeDescription(TkivTpEvento type);
+
 // One event about one CT-e.
 class TInfEvento {
  public:
@@ -76,7 +84,8 @@ class TInfEvento {
   int cOrgao = 0;         // receiving authority; 0 takes it from the key (GetOrgao)
   std::string chCTe;      // the CT-e's access key
   TDateTime dhEvento = 0; // event time
-  TkivTpEvento tpEvento = kivConversao::teCCe;  // event type
+  TkivTpEvento tpEvento = kivConversao::teCCe;  // event type; teDesconhecido for an unlisted code read
+  std::string tpEventoCodigo;  // the type's code as a reply wrote it (set by the readers only)
   int nSeqEvento = 0;     // sequence of the event for this key
   std::string versaoEvento;  // detail version read from a reply
   TDetEvento detEvento;   // the detail
@@ -91,7 +100,7 @@ class TInfEvento {
   // Implementado!".
   std::string GetEventTypeCode() const;
   // The description of the same six types; any other raises EventoException "Descrição do Evento
-  // não Implementado!".
+  // não Implementado!" (a report of a read event uses EventTypeDescription instead).
   std::string GetEventDescription() const;
   // Always "2.00" (the request is written with "1.04").
   std::string GetEventVersion() const;
@@ -107,7 +116,8 @@ class TRetInfEvento {
   int cStat = 0;
   std::string xMotivo;
   std::string chCTe;
-  TkivTpEvento tpEvento = kivConversao::teCCe;
+  TkivTpEvento tpEvento = kivConversao::teCCe;  // teDesconhecido for an unlisted code read
+  std::string tpEventoCodigo;  // the type's code as the reply wrote it
   std::string xEvento;
   int nSeqEvento = 0;
   TDateTime dhRegEvento = 0;

@@ -37,7 +37,8 @@ bool TinutCTe::GenerateXml() {
   Gerador.WriteField(fkInteger, "DP13", "nCTFin", 1, 9, 1, nCTFin, "Numero final");
   if (nCTIni > nCTFin)
     Gerador.AddAlert("DP13", "nCTFin", "Numero final", "O numero final não pode ser menor que o inicial");
-  // Raw text: the generator prepares it (accents, blanks, escapes) exactly once.
+  // Raw text: the generator prepares it (accents, blanks, escapes) exactly once and checks the
+  // size of what it writes, so a justification whose blank runs collapse below 15 is refused.
   Gerador.WriteField(fkString, "CP14", "xJust", 15, 255, 1, xJust, "Justificativa");
   Gerador.WriteGroup("/infInut");
   Gerador.WriteGroup("/inutCTe");

@@ -31,7 +31,8 @@ void ReadEchoedEvent(kivLeitor::TLeitor& leitor, TInfEvento& event) {
   event.CNPJ = ReadText(leitor, "CNPJ");
   event.chCTe = ReadText(leitor, "chCTe");
   event.dhEvento = ReadDateTime(leitor, "dhEvento");
-  event.tpEvento = CodeToEventType(ok, ReadText(leitor, "tpEvento"));
+  event.tpEventoCodigo = ReadText(leitor, "tpEvento");
+  event.tpEvento = morvEventoCTe::EventTypeOfCode(event.tpEventoCodigo);
   event.nSeqEvento = ReadInteger(leitor, "nSeqEvento");
   if (leitor.ExtractGroup(3, "detEvento").empty()) return;
   morvEventoCTe::TDetEvento& detail = event.detEvento;
@@ -60,7 +61,6 @@ void ReadEchoedEvent(kivLeitor::TLeitor& leitor, TInfEvento& event) {
 }
 
 void ReadResult(const kivLeitor::TLeitor& leitor, TRetInfEvento& result) {
-  bool ok = false;
   result.XML = leitor.Grupo;
   result.Id = leitor.ReadAttribute("Id");
   result.tpAmb = ReadEnvironment(leitor);
@@ -69,7 +69,8 @@ void ReadResult(const kivLeitor::TLeitor& leitor, TRetInfEvento& result) {
   result.cStat = ReadInteger(leitor, "cStat");
   result.xMotivo = ReadText(leitor, "xMotivo");
   result.chCTe = ReadText(leitor, "chCTe");
-  result.tpEvento = CodeToEventType(ok, ReadText(leitor, "tpEvento"));
+  result.tpEventoCodigo = ReadText(leitor, "tpEvento");
+  result.tpEvento = morvEventoCTe::EventTypeOfCode(result.tpEventoCodigo);
   result.xEvento = ReadText(leitor, "xEvento");
   result.nSeqEvento = ReadInteger(leitor, "nSeqEvento");
   result.dhRegEvento = ReadDateTime(leitor, "dhRegEvento");

@@ -207,8 +207,10 @@ TEST(ConversaoTest, EventTypesByPosition) {
        {teRegistroPassagem, "310620"}, {teRegistroPassagemBRId, "510620"},
        {teEPECNFe, "110140"}},
       {"999999", "", "11011"});
-  // A value cast in from outside the enumeration writes nothing rather than reading past the end.
-  EXPECT_EQ(EventTypeToCode(static_cast<TkivTpEvento>(13)), "");
+  // The type of a code the table does not list has no code of its own; a value cast in from
+  // outside the enumeration writes nothing rather than reading past the end.
+  EXPECT_EQ(EventTypeToCode(teDesconhecido), "");
+  EXPECT_EQ(EventTypeToCode(static_cast<TkivTpEvento>(14)), "");
 }
 
 TEST(ConversaoTest, ValuesWithoutAnEntryWriteTheEmptyText) {

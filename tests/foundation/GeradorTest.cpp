@@ -206,6 +206,12 @@ TEST(GeradorTest, WriteFieldTable) {
       {"accents kept", fkString, "Ação", 1, 60, 1, "<t>Ação</t>", {},
        [](TGeradorOpcoes& o) { o.RetirarAcentos = false; }},
       {"double as text", fkString, 1.5, 1, 60, 1, "<t>1.5</t>", {}},
+      // Sizes are those of the text as written, as a reader of the XML counts them.
+      {"blank run collapses under the minimum", fkString, "abc          def", 15, 255, 1, "<t>abc def</t>",
+       {Alert("Tamanho menor que o mínimo permitido [abc          def]")}},
+      {"blank run collapses within the maximum", fkString, "ab    cd", 1, 5, 1, "<t>ab cd</t>", {}},
+      {"an escape is one character", fkString, "a&b", 3, 3, 1, "<t>a&amp;b</t>", {}},
+      {"nothing left once prepared", fkString, "\x80\x80", 1, 60, 1, "<t></t>", {Alert("Nenhum valor informado")}},
       // Integers.
       {"zero-filled", fkInteger, 123, 8, 8, 1, "<t>00000123</t>", {}},
       {"fixed width overflow kept whole", fkInteger, 123456789, 8, 8, 1, "<t>123456789</t>",

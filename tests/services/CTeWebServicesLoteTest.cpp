@@ -14,6 +14,7 @@
 #include "cte/CTeComponent.h"
 #include "cte/CTeConfiguracoes.h"
 #include "cte/CTeConhecimentos.h"
+#include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Files.h"
 #include "services/CTeWebServices.h"
@@ -387,7 +388,7 @@ TEST(BatchResultTest, ConfirmsTheDocumentsFromTheProtocols) {
   const Prot unknown{"35140311222333000181570010000000991000000990", 100, "Autorizado o uso do CT-e", "135140000000099"};
   struct Case {
     const char* name;
-    bool firstConfirmedBefore;  // an earlier call confirmed the first document
+    int confirmedBefore;  // an earlier call confirmed this many documents, from the first
     std::vector<Prot> protocols;
     bool result;
     std::vector<bool> confirmed;
@@ -396,16 +397,20 @@ TEST(BatchResultTest, ConfirmsTheDocumentsFromTheProtocols) {
   };
   const std::string header = "Conhecimento(s) não confirmado(s):\r\n";
   const Case cases[] = {
-      {"both authorised", false, {ok1, ok2}, true, {true, true}, {ok1.xMotivo, ok2.xMotivo}, "Autorizado o uso do CT-e"},
-      {"both refused", false, {refused1, refused2}, false, {false, false}, {refused1.xMotivo, refused2.xMotivo},
+      {"both authorised", 0, {ok1, ok2}, true, {true, true}, {ok1.xMotivo, ok2.xMotivo}, "Autorizado o uso do CT-e"},
+      {"both refused", 0, {refused1, refused2}, false, {false, false}, {refused1.xMotivo, refused2.xMotivo},
        header + "1->Rejeicao: CNPJ do emitente invalido\r\n2->Rejeicao: Data de Emissao muito atrasada\r\n"},
-      {"unknown key", false, {unknown}, false, {false, false}, {"", ""}, header + "1->\r\n2->\r\n"},
-      {"mixed", false, {refused2, ok1}, true, {true, false}, {ok1.xMotivo, refused2.xMotivo},
+      {"unknown key", 0, {unknown}, false, {false, false}, {"", ""}, header + "1->\r\n2->\r\n"},
+      {"mixed", 0, {refused2, ok1}, true, {true, false}, {ok1.xMotivo, refused2.xMotivo},
        header + "2->Rejeicao: Data de Emissao muito atrasada\r\n"},
       // This batch's one document is refused: the document confirmed earlier does not make it a
       // success.
-      {"refused after an earlier confirmation", true, {refused2}, false, {true, false}, {"", refused2.xMotivo},
+      {"refused after an earlier confirmation", 1, {refused2}, false, {true, false}, {"", refused2.xMotivo},
        header + "2->Rejeicao: Data de Emissao muito atrasada\r\n"},
+      // Every document was confirmed earlier and this answer's one protocol is for neither: no
+      // document is confirmed by it, so it is no success either.
+      {"unknown key after every document was confirmed", 2, {unknown}, false, {true, true}, {"", ""},
+       "Autorizado o uso do CT-e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,7 +419,8 @@ TEST(BatchResultTest, ConfirmsTheDocumentsFromTheProtocols) {
     auto& second = s.Document(kKey2, 2);
     // The key is matched whatever the case of the Id's prefix.
     second.CTe.infCTe.ID = "cte" + kKey2;
-    first.Confirmed = c.firstConfirmedBefore;
+    first.Confirmed = c.confirmedBefore >= 1;
+    second.Confirmed = c.confirmedBefore >= 2;
     s.fake.Reply(200, ReceiptAnswer(104, "Lote processado", c.protocols));
     auto& result = s.ws().BatchResult();
     result.nRec = "351000000012345";
@@ -448,30 +454,50 @@ TEST(BatchResultTest, ProtocolReachesTheDocument) {
   EXPECT_EQ(proc.Id, "CTe135140000000001");
 }
 
-// With the file settings, the document is written into the CT-e folder under its key.
+// With the file settings, the document is written into the CT-e folder under its key; the
+// monthly folder is the current month's, or the month of the document's emission when asked.
 TEST(BatchResultTest, SavesTheDocumentIntoTheCTeFolder) {
-  Services s;
-  auto& document = s.component.Conhecimentos().Add();
-  document.CTe.Ide.cUF = 35;
-  document.CTe.Ide.nCT = 1;
-  document.CTe.Ide.serie = 1;
-  document.CTe.Ide.cCT = 10000001;
-  document.CTe.Ide.dhEmi = rtl::EncodeDate(2014, 3, 20);
-  document.CTe.Emit.CNPJ = "11222333000181";
-  document.GenerateXml();  // computes the key
-  const std::string key = document.CTe.infCTe.ID.substr(3);
-  auto& arquivos = s.component.Configuracoes().Arquivos();
-  arquivos.Salvar = true;
-  arquivos.PathCTe = s.folder.Prefix() + "cte";
-  s.fake.Reply(200, ReceiptAnswer(104, "Lote processado", {{key, 100, "Autorizado o uso do CT-e", "135140000000001"}}));
-  auto& result = s.ws().BatchResult();
-  result.nRec = "351000000012345";
-  EXPECT_TRUE(result.Execute());
-  const std::string expected = s.folder.Prefix() + "cte/" + key + "-cte.xml";
-  EXPECT_EQ(document.SavedFileName, expected);
-  ASSERT_TRUE(fs::exists(expected));
-  // The document now carries its protocol.
-  EXPECT_NE(TempFolder::Read(expected).find("<nProt>135140000000001</nProt>"), std::string::npos);
+  struct Case {
+    const char* name;
+    bool monthly;   // Arquivos.PastaMensal
+    bool emission;  // Arquivos.EmissaoPathCTe
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"plain", false, false, "cte/"},
+      {"current month", true, false, "cte/201406/"},
+      {"month of emission", true, true, "cte/201403/"},
+  };
+  // The clock is fixed in June 2014; the document was issued in March 2014.
+  const TDateTime now = rtl::EncodeDate(2014, 6, 20) + rtl::EncodeTime(12, 0, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtl::ScopedClock clock([now] { return now; });
+    Services s;
+    auto& document = s.component.Conhecimentos().Add();
+    document.CTe.Ide.cUF = 35;
+    document.CTe.Ide.nCT = 1;
+    document.CTe.Ide.serie = 1;
+    document.CTe.Ide.cCT = 10000001;
+    document.CTe.Ide.dhEmi = rtl::EncodeDate(2014, 3, 20);
+    document.CTe.Emit.CNPJ = "11222333000181";
+    document.GenerateXml();  // computes the key
+    const std::string key = document.CTe.infCTe.ID.substr(3);
+    auto& arquivos = s.component.Configuracoes().Arquivos();
+    arquivos.Salvar = true;
+    arquivos.PathCTe = s.folder.Prefix() + "cte";
+    arquivos.PastaMensal = c.monthly;
+    arquivos.EmissaoPathCTe = c.emission;
+    s.fake.Reply(200, ReceiptAnswer(104, "Lote processado", {{key, 100, "Autorizado o uso do CT-e", "135140000000001"}}));
+    auto& result = s.ws().BatchResult();
+    result.nRec = "351000000012345";
+    EXPECT_TRUE(result.Execute());
+    const std::string expected = s.folder.Prefix() + c.folder + key + "-cte.xml";
+    EXPECT_EQ(document.SavedFileName, expected);
+    ASSERT_TRUE(fs::exists(expected));
+    // The document now carries its protocol.
+    EXPECT_NE(TempFolder::Read(expected).find("<nProt>135140000000001</nProt>"), std::string::npos);
+  }
 }
 
 // The authorised document is built from the saved document and the saved answer and written

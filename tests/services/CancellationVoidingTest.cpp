@@ -26,6 +26,7 @@ std::string CancellationAnswer(int cStat, const std::string& xMotivo, const std:
 }
 
 const std::string kAccepted = CancellationAnswer(101, "Cancelamento de CT-e homologado", kKey);
+const std::string kAcceptedWithoutKey = CancellationAnswer(101, "Cancelamento de CT-e homologado", "");
 const std::string kRecordFile = "can/" + kKey + "-ProcCancCTe.xml";
 const std::string kDocumentFile = "cte/" + kKey + "-cte.xml";
 
@@ -38,6 +39,7 @@ struct CancellationCase {
   std::string resultMessage;
   std::string recordReply;  // the reply part of the record; "" when no record is made
   bool documentSaved;       // the document, updated, is saved into the CT-e folder
+  bool recordSaved = true;  // a record made is also written into the cancellation folder
 };
 
 void PrintTo(const CancellationCase& c, std::ostream* os) { *os << c.name; }
@@ -64,7 +66,7 @@ TEST_P(CancellationTest, AnswerRecordAndDocument) {
   EXPECT_EQ(s.statuses, (std::vector<int>{5, 0}));
 
   std::vector<std::string> files;
-  if (!c.recordReply.empty()) files.push_back(kRecordFile);
+  if (!c.recordReply.empty() && c.recordSaved) files.push_back(kRecordFile);
   if (c.documentSaved) files.push_back(kDocumentFile);
   EXPECT_EQ(s.FileNames(), files);
 
@@ -74,10 +76,12 @@ TEST_P(CancellationTest, AnswerRecordAndDocument) {
     const std::string record = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><procCancCTe versao=\"1.04\" " + kCteNs + ">" +
                                client.RequestData + c.recordReply + "</procCancCTe>";
     EXPECT_EQ(client.ProcCancCTeXml, record);
-    EXPECT_EQ(s.Files()[kRecordFile], Saved(record));
-    EXPECT_EQ(zemotest::SchemaErrors(record, "cte-1.04/procCancCTe_v1.04.xsd"), std::vector<std::string>{});
-    std::string output;
-    EXPECT_TRUE(SignatureVerifies(s.Files()[kRecordFile], 1, output)) << output;
+    if (c.recordSaved) {
+      EXPECT_EQ(s.Files()[kRecordFile], Saved(record));
+      EXPECT_EQ(zemotest::SchemaErrors(record, "cte-1.04/procCancCTe_v1.04.xsd"), std::vector<std::string>{});
+      std::string output;
+      EXPECT_TRUE(SignatureVerifies(s.Files()[kRecordFile], 1, output)) << output;
+    }
   }
   if (c.documentSaved) {
     EXPECT_EQ(document.StatusText, "Cancelamento de CT-e homologado");
@@ -113,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "A resposta refere-se à chave de acesso \"" + std::string(44, '2') + "\", não à chave \"" +
                              kKey + kForeignMessage,
                          "", false},
+        // An answer that names no key keeps its result and message, but pairs with no document and
+        // writes no file; its record stays in memory as the last accepted call's.
+        CancellationCase{"AcceptedWithoutKey", kAcceptedWithoutKey, true, true, "135120000000002",
+                         "Cancelamento de CT-e homologado", kAcceptedWithoutKey, false, false},
         // An accepted answer that is not XML on its own makes no record, and says so.
         CancellationCase{"AcceptedButBroken", kAccepted.substr(0, kAccepted.size() - 13), true, true,
                          "135120000000002",
@@ -121,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A refused call keeps the record of the last accepted one.
 TEST(CancellationSummaryTest, SummaryOfAnAcceptedAndOfARefusedAnswer) {
   Services s;
   auto& client = s.ws().Cancellation();
@@ -130,8 +139,10 @@ TEST(CancellationSummaryTest, SummaryOfAnAcceptedAndOfARefusedAnswer) {
   s.fake.Reply(200, Reply("cteCancelamentoCTResult", kAccepted));
   s.fake.Reply(200, Reply("cteCancelamentoCTResult", CancellationAnswer(220, "Rejeicao: Prazo", "")));
   ASSERT_TRUE(client.Execute());
+  const std::string record = client.ProcCancCTeXml;
+  ASSERT_NE(record.find(kAccepted), std::string::npos);
   EXPECT_FALSE(client.Execute());
-  EXPECT_EQ(client.ProcCancCTeXml, "");
+  EXPECT_EQ(client.ProcCancCTeXml, record);
   EXPECT_EQ(s.shown, (std::vector<std::string>{
                          "Identificador : " + kKey + "\r\nAmbiente : 2\r\nVersão Aplicativo : SP-CTe-20\r\n"
                          "Status Código : 101\r\nStatus Descrição : Cancelamento de CT-e homologado\r\nUF : SP\r\n"
@@ -221,12 +232,14 @@ TEST(VoidingTest, AcceptedVoidingWritesTheRecordNamedAfterTheId) {
   EXPECT_TRUE(SignatureVerifies(files.at(recordFile), 1, output)) << output;
 }
 
+// A refused voiding writes no record and keeps the record of the last accepted call.
 TEST(VoidingTest, RefusedVoidingWritesNoRecord) {
   Services s;
   s.settings().Arquivos().Salvar = true;
   auto& client = s.ws().Voiding();
   FillVoiding(client);
-  s.fake.Reply(200, Reply("cteInutilizacaoCTResult", VoidingAnswer(241, "Rejeicao: Um numero da faixa ja foi utilizado")));
+  const std::string refused = VoidingAnswer(241, "Rejeicao: Um numero da faixa ja foi utilizado");
+  s.fake.Reply(200, Reply("cteInutilizacaoCTResult", refused));
   EXPECT_FALSE(client.Execute());
   EXPECT_EQ(client.ResultMessage, "Rejeicao: Um numero da faixa ja foi utilizado");
   EXPECT_EQ(client.ProcInutCTeXml, "");
@@ -234,6 +247,16 @@ TEST(VoidingTest, RefusedVoidingWritesNoRecord) {
   EXPECT_EQ(s.shown, std::vector<std::string>{
                          "Ambiente : 2\r\nVersão Aplicativo : SP-CTe-20\r\nStatus Código : 241\r\n"
                          "Status Descrição : Rejeicao: Um numero da faixa ja foi utilizado\r\nUF : SP\r\nRecebimento : "});
+
+  s.fake.Reply(200, Reply("cteInutilizacaoCTResult", VoidingAnswer(102, "Inutilizacao de numero homologado")));
+  ASSERT_TRUE(client.Execute());
+  const std::string record = client.ProcInutCTeXml;
+  ASSERT_NE(record, "");
+  const auto written = s.Files();
+  s.fake.Reply(200, Reply("cteInutilizacaoCTResult", refused));
+  EXPECT_FALSE(client.Execute());
+  EXPECT_EQ(client.ProcInutCTeXml, record);
+  EXPECT_EQ(s.Files(), written);
 }
 
 // ---------------------------------------------------------------------------------------------

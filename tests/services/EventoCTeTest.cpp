@@ -8,6 +8,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
+#include "services/RetEventoCTe.h"
 #include "tests/services/ServicesTestSupport.h"
 #include "tests/support/SchemaValidation.h"
 
@@ -321,9 +322,11 @@ TEST(EventoCTeTest, ModelRules) {
       {teRegistroPassagemBRId, "Registro de Passagem BRId"},
       {teManifDestCiencia, ""},
       {teEPECNFe, ""},
+      {teDesconhecido, ""},
   };
   for (const auto& row : rows) {
     event.tpEvento = row.type;
+    EXPECT_EQ(EventTypeDescription(row.type), row.description);
     if (*row.description) {
       EXPECT_EQ(event.GetEventDescription(), row.description);
       continue;
@@ -334,6 +337,46 @@ TEST(EventoCTeTest, ModelRules) {
     } catch (const EventoException& error) {
       EXPECT_EQ(error.Message(), "Descrição do Evento não Implementado!");
     }
+  }
+}
+
+// A type the code table does not list is never written: its request raises before any Id.
+TEST(EventoCTeTest, UnlistedTypeIsNotWritten) {
+  TEventoCTe request;
+  AddEvent(request, teDesconhecido);
+  try {
+    request.GenerateXml();
+    ADD_FAILURE() << "no exception";
+  } catch (const EventoException& error) {
+    EXPECT_EQ(error.Message(), "Tipo do Evento não Implementado!");
+  }
+  EXPECT_EQ(request.Evento[0].InfEvento.Id, "");
+}
+
+// The readers keep every code as written and take none they do not know for another type (the
+// code table alone answers the correction letter for those); a missing code reads as before.
+TEST(EventoCTeTest, ReadEventTypesKeepTheirCodes) {
+  const struct {
+    const char* code;
+    TkivTpEvento type;
+  } rows[] = {{"110110", teCCe},          {"110111", teCancelamento}, {"110112", teEncerramento},
+              {"310610", teDesconhecido}, {"510630", teDesconhecido}, {"", teCCe}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    EXPECT_EQ(EventTypeOfCode(row.code), row.type);
+    const std::string tag = *row.code ? std::string("<tpEvento>") + row.code + "</tpEvento>" : std::string();
+    morvRetEventoCTe::TRetEventoCTe reply;
+    reply.Leitor.Arquivo = "<procEventoCTe><eventoCTe><infEvento Id=\"ID1\"><chCTe>" + kKey + "</chCTe>" + tag +
+                           "<nSeqEvento>1</nSeqEvento></infEvento></eventoCTe><retEventoCTe><infEvento><cStat>135"
+                           "</cStat>" + tag + "<xEvento>Evento do fisco</xEvento></infEvento></retEventoCTe>"
+                           "</procEventoCTe>";
+    ASSERT_TRUE(reply.ReadXml());
+    EXPECT_EQ(reply.InfEvento.tpEvento, row.type);
+    EXPECT_EQ(reply.InfEvento.tpEventoCodigo, row.code);
+    const TRetInfEvento& result = reply.retEvento[0].RetInfEvento;
+    EXPECT_EQ(result.tpEvento, row.type);
+    EXPECT_EQ(result.tpEventoCodigo, row.code);
+    EXPECT_EQ(result.xEvento, "Evento do fisco");
   }
 }
 

@@ -186,6 +186,9 @@ TEST(RequestsTest, SoundRequestsAreWrittenAndValidate) {
   }
 }
 
+// A justification of sixteen characters whose blank run collapses: seven are written.
+const std::string kCollapsing = "abc" + std::string(10, ' ') + "def";
+
 // The alert lines of the requests' failure cases; the element is written all the same.
 TEST(RequestsTest, AlertsOfFailureCases) {
   const auto voidingPath = [](const std::string& id) {
@@ -232,6 +235,11 @@ TEST(RequestsTest, AlertsOfFailureCases) {
         " ID:DP07/cUF(Código do UF (Unidade da Federação)) - Conteúdo inválido."}},
       {"short justification", [](morvInutCTe::TinutCTe& r) { r.xJust = "Erro"; }, soundId, "<xJust>Erro</xJust>",
        {voidingPath(soundId) + " ID:CP14/xJust(Justificativa) - Tamanho menor que o mínimo permitido [Erro]."}},
+      // Sixteen characters typed, seven written: the size is that of what is written.
+      {"justification short once its blanks collapse", [](morvInutCTe::TinutCTe& r) { r.xJust = kCollapsing; },
+       soundId, "<xJust>abc def</xJust>",
+       {voidingPath(soundId) + " ID:CP14/xJust(Justificativa) - Tamanho menor que o mínimo permitido [" + kCollapsing +
+        "]."}},
   };
   for (const Row& row : voiding) {
     morvInutCTe::TinutCTe request = SoundVoiding();
@@ -250,6 +258,17 @@ TEST(RequestsTest, AlertsOfFailureCases) {
   EXPECT_EQ(Alerts(cancellation.Gerador),
             std::vector<std::string>{"TAG:<cancCTe " + kNs + "><infCanc Id=\"ID" + kKey.substr(0, 43) +
                                      "0\"> ID:CP07/chCTe() - Chave do CTe inválida."});
+
+  morvCancCTe::TcancCTe collapsing;
+  collapsing.chCTe = kKey;
+  collapsing.nProt = "135140000012345";
+  collapsing.xJust = kCollapsing;
+  EXPECT_FALSE(collapsing.GenerateXml());
+  EXPECT_NE(collapsing.Gerador.ArquivoFormatoXML.find("<xJust>abc def</xJust>"), std::string::npos);
+  EXPECT_EQ(Alerts(collapsing.Gerador),
+            std::vector<std::string>{"TAG:<cancCTe " + kNs + "><infCanc Id=\"ID" + kKey +
+                                     "\"> ID:CP09/xJust(Justificativa) - Tamanho menor que o mínimo permitido [" +
+                                     kCollapsing + "]."});
 
   morvConsSitCTe::TConsSitCTe situation;
   situation.chCTe = "123";

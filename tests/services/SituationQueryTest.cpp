@@ -21,8 +21,10 @@ namespace {
 
 const std::string kDigest = "ZGlnZXN0ZGlnZXN0ZGlnZXN0ZGk=";
 
+// The protocol's application version differs from the answer's, so that the one the document
+// takes can be told apart.
 std::string Protocol(const std::string& key) {
-  return "<protCTe versao=\"1.04\"><infProt Id=\"CTe135120000000001\"><tpAmb>2</tpAmb><verAplic>SP-CTe-20</verAplic>"
+  return "<protCTe versao=\"1.04\"><infProt Id=\"CTe135120000000001\"><tpAmb>2</tpAmb><verAplic>SP-CTe-21</verAplic>"
          "<chCTe>" + key + "</chCTe><dhRecbto>2012-05-10T10:20:30</dhRecbto><nProt>135120000000001</nProt><digVal>" +
          kDigest + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo></infProt></protCTe>";
 }
@@ -149,6 +151,10 @@ TEST_P(SituationQueryTest, AnswerUpdatesTheDocumentAndWritesTheFiles) {
     EXPECT_EQ(document->Confirmed, c.confirmed);
     EXPECT_EQ(document->StatusText, c.statusText);
     EXPECT_EQ(document->CTe.procCTe.nProt, c.documentProtocol);
+    // An updated document takes the application version and digest of the answer's protocol.
+    const bool updated = *c.documentProtocol != '\0';
+    EXPECT_EQ(document->CTe.procCTe.verAplic, updated ? "SP-CTe-21" : "");
+    EXPECT_EQ(document->CTe.procCTe.digVal, updated ? kDigest : "");
   }
   EXPECT_EQ(s.FileNames(), c.files);
 
@@ -192,6 +198,12 @@ const std::string kAuthorisedAnswer = Answer(100, "Autorizado o uso do CT-e", Pr
 // the test PKI, whose keys every test process would otherwise make at start.
 const std::string kEventAnswer = Answer(101, "Cancelamento de CT-e homologado", Protocol(kKey) + "{EVENT}");
 
+// A denial's protocol, as the authorities answer it; its key is not read for a denial.
+const std::string kDeniedProtocol =
+    "<protCTe versao=\"1.04\"><infProt><tpAmb>2</tpAmb><verAplic>SP-CTe-21</verAplic><chCTe>" + kKey +
+    "</chCTe><dhRecbto>2012-05-10T10:20:30</dhRecbto><nProt>135120000000009</nProt><cStat>110</cStat>"
+    "<xMotivo>Uso Denegado</xMotivo></infProt></protCTe>";
+
 const std::string kRequestCopy = "saved/" + kKey + "-ped-sit.xml";
 const std::string kReplyCopy = kStaleFile;  // this call's reply, when copies are kept
 
@@ -225,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         SituationCase{"CancelledByEventNoCollection", kEventAnswer, Document::SavedOnly, false, true, true,
                       "135120000000003", "Evento registrado e vinculado a CT-e", false, "", "", kAuthorisedProtocol,
                       false, true, {kCombinedFile, kSavedFile, kStaleFile}},
+        // A denied CT-e: the answer names no key, so it keeps its result and touches nothing.
+        SituationCase{"Denied", Answer(110, "Uso Denegado", kDeniedProtocol), Document::Collected, false, true, true,
+                      "", "", false, "", "", "", false, false, {kDocFile, kStaleFile}},
+        SituationCase{"DeniedNoCollection", Answer(110, "Uso Denegado", kDeniedProtocol), Document::SavedOnly, true, true,
+                      true, "", "", false, "", "", "", false, false, {kSavedFile, kRequestCopy, kReplyCopy}},
+        // An authorisation without its protocol names no key either.
+        SituationCase{"AuthorisedWithoutKey", Answer(100, "Autorizado o uso do CT-e", ""), Document::Collected, false,
+                      true, true, "", "", false, "", "", "", false, false, {kDocFile, kStaleFile}},
         SituationCase{"UnknownKey", Answer(217, "CT-e nao consta na base de dados da SEFAZ", ""), Document::Collected,
                       false, true, false, "", "", false, "", "", "", false, false, {kDocFile, kStaleFile}},
         SituationCase{"Refused", Answer(215, "Rejeicao: Falha no schema XML", ""), Document::SavedOnly, false, true,
@@ -278,6 +298,100 @@ TEST(SituationQuerySummaryTest, SummaryWithoutEventsAndWithAZeroTime) {
                          "Status Código : 217\r\nStatus Descrição : CT-e nao consta na base de dados da SEFAZ\r\n"
                          "UF : SP\r\nChave Acesso : " + kKey + "\r\nRecebimento : 30/12/1899\r\nProtocolo : \r\n"
                          "Digest Value : \r\n"});
+}
+
+// The combined text is that of the last call that composed one: a call that finds neither the
+// key's document nor an empty collection leaves it, as does an answer without a key; a call for
+// the key's document composes anew, empty when the answer has no events.
+TEST(SituationQueryCombinedTest, KeptUntilACallComposesAgain) {
+  Services s;
+  WriteText(s.folder.Path() / kSavedFile, SignedRoadCte());
+  auto& client = s.ws().SituationQuery();
+  client.chCTe = kKey;
+  s.fake.Reply(200, Reply("cteConsultaCTResult", WithEvent(kEventAnswer)));
+  ASSERT_TRUE(client.Execute());
+  const std::string combined = client.CTeDFeXml;
+  ASSERT_NE(combined, "");
+
+  s.component.Conhecimentos().Add().CTe.infCTe.ID = "CTe" + std::string(44, '1');
+  s.fake.Reply(200, Reply("cteConsultaCTResult", kAuthorisedAnswer));
+  EXPECT_TRUE(client.Execute());
+  EXPECT_EQ(client.CTeDFeXml, combined);
+  s.fake.Reply(200, Reply("cteConsultaCTResult", Answer(110, "Uso Denegado", kDeniedProtocol)));
+  EXPECT_TRUE(client.Execute());
+  EXPECT_EQ(client.CTeDFeXml, combined);
+
+  auto& document = s.component.Conhecimentos().Add();
+  document.CTe.infCTe.ID = "CTe" + kKey;
+  document.SavedFileName = (s.folder.Path() / kSavedFile).string();
+  s.fake.Reply(200, Reply("cteConsultaCTResult", kAuthorisedAnswer));
+  EXPECT_TRUE(client.Execute());
+  EXPECT_EQ(client.CTeDFeXml, "");
+}
+
+// An event as the situation answer lists it, unsigned (nothing here verifies it): the echoed
+// event and its result, with the result's xEvento when one is given.
+std::string ListedEvent(const std::string& code, int sequence, const std::string& xEvento) {
+  const std::string seq = std::to_string(sequence);
+  return "<procEventoCTe versao=\"1.04\" " + kCteNs + "><eventoCTe versao=\"1.04\"><infEvento Id=\"ID" + code + kKey +
+         "0" + seq + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chCTe>" + kKey +
+         "</chCTe><dhEvento>2012-05-12T09:00:00</dhEvento><tpEvento>" + code + "</tpEvento><nSeqEvento>" + seq +
+         "</nSeqEvento><detEvento versaoEvento=\"1.04\"></detEvento></infEvento></eventoCTe>"
+         "<retEventoCTe versao=\"1.04\"><infEvento><tpAmb>2</tpAmb><verAplic>SP-CTe-20</verAplic><cOrgao>35</cOrgao>"
+         "<cStat>135</cStat><xMotivo>Evento registrado e vinculado a CT-e</xMotivo><chCTe>" + kKey +
+         "</chCTe><tpEvento>" + code + "</tpEvento>" + (xEvento.empty() ? "" : "<xEvento>" + xEvento + "</xEvento>") +
+         "<nSeqEvento>" + seq + "</nSeqEvento><dhRegEvento>2012-05-12T09:00:0" + seq +
+         "-03:00</dhRegEvento><nProt>13512000000001" + seq + "</nProt></infEvento></retEventoCTe></procEventoCTe>";
+}
+
+// Events of types the code table does not list keep their own codes and descriptions, and one of
+// a listed type without a description of ours (the closing of a manifest) neither ends the query
+// nor loses its place in the report.
+TEST(SituationQuerySummaryTest, EventsOfUnlistedTypesKeepTheirCodes) {
+  Services s;
+  auto& client = s.ws().SituationQuery();
+  client.chCTe = kKey;
+  s.fake.Reply(200, Reply("cteConsultaCTResult",
+                          Answer(100, "Autorizado o uso do CT-e",
+                                 Protocol(kKey) + ListedEvent("310610", 1, "MDF-e Autorizado") +
+                                     ListedEvent("510630", 2, "Registro de Passagem Automatico") +
+                                     ListedEvent("110112", 3, ""))));
+  ASSERT_TRUE(client.Execute());
+  const auto block = [](const std::string& seq, const std::string& code, const std::string& description) {
+    return "\r\n\r\nNúmero de sequência: " + seq + "\r\nCódigo do evento: " + code + "\r\nDescrição do evento: " +
+           description + "\r\nStatus do evento: 135\r\nDescrição do status: Evento registrado e vinculado a CT-e\r\n"
+           "Protocolo: 13512000000001" + seq + "\r\nData / hora do registro: 12/05/2012 09:00:0" + seq;
+  };
+  const std::string summary =
+      "Identificador : " + kKey + "\r\nAmbiente : 2\r\nVersão Aplicativo : SP-CTe-20\r\nStatus Código : 100\r\n"
+      "Status Descrição : Autorizado o uso do CT-e\r\nUF : SP\r\nChave Acesso : " + kKey + "\r\n"
+      "Recebimento : 10/05/2012 10:20:30\r\nProtocolo : 135120000000001\r\nDigest Value : " + kDigest + "\r\n"
+      "\r\n=====================================================\r\n"
+      "================== Eventos do CT-e ==================\r\n"
+      "=====================================================\r\n\r\n"
+      "Quantidade total de eventos: 3" + block("1", "310610", "MDF-e Autorizado") +
+      block("2", "510630", "Registro de Passagem Automatico") + block("3", "110112", "110112");
+  EXPECT_EQ(s.shown, std::vector<std::string>{summary});
+  EXPECT_EQ(client.ResultMessage, "Autorizado o uso do CT-e");
+
+  const struct {
+    TkivTpEvento type;
+    const char* code;
+    const char* xEvento;
+  } expected[] = {{teDesconhecido, "310610", "MDF-e Autorizado"},
+                  {teDesconhecido, "510630", "Registro de Passagem Automatico"},
+                  {teEncerramento, "110112", ""}};
+  ASSERT_EQ(client.procEventoCTe.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& event = client.procEventoCTe[i].RetEventoCTe;
+    EXPECT_EQ(event.InfEvento.tpEvento, expected[i].type);
+    EXPECT_EQ(event.InfEvento.tpEventoCodigo, expected[i].code);
+    const auto& result = event.retEvento[0].RetInfEvento;
+    EXPECT_EQ(result.tpEvento, expected[i].type);
+    EXPECT_EQ(result.tpEventoCodigo, expected[i].code);
+    EXPECT_EQ(result.xEvento, expected[i].xEvento);
+  }
 }
 
 }  // namespace
