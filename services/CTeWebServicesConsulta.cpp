@@ -207,7 +207,9 @@ bool TCTeConsulta::AfterExchange() {
   if (!cancelled) {
     nProt = protocol.nProt;
     dhRecbto = protocol.dhRecbto;
-    ResultMessage = protocol.xMotivo;
+    // Only answers 100 and 101 carry a protocol that is read; any other (a denial, an unknown
+    // CT-e, a refusal) keeps its own reason rather than an empty message.
+    if (protocol.cStat > 0 || !protocol.xMotivo.empty()) ResultMessage = protocol.xMotivo;
   }
   OwnerComponent().SetStatus(0);
 

@@ -239,16 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
                       false, true, {kCombinedFile, kSavedFile, kStaleFile}},
         // A denied CT-e: the answer names no key, so it keeps its result and touches nothing.
         SituationCase{"Denied", Answer(110, "Uso Denegado", kDeniedProtocol), Document::Collected, false, true, true,
-                      "", "", false, "", "", "", false, false, {kDocFile, kStaleFile}},
+                      "", "Uso Denegado", false, "", "", "", false, false, {kDocFile, kStaleFile}},
         SituationCase{"DeniedNoCollection", Answer(110, "Uso Denegado", kDeniedProtocol), Document::SavedOnly, true, true,
-                      true, "", "", false, "", "", "", false, false, {kSavedFile, kRequestCopy, kReplyCopy}},
+                      true, "", "Uso Denegado", false, "", "", "", false, false, {kSavedFile, kRequestCopy, kReplyCopy}},
         // An authorisation without its protocol names no key either.
         SituationCase{"AuthorisedWithoutKey", Answer(100, "Autorizado o uso do CT-e", ""), Document::Collected, false,
-                      true, true, "", "", false, "", "", "", false, false, {kDocFile, kStaleFile}},
+                      true, true, "", "Autorizado o uso do CT-e", false, "", "", "", false, false, {kDocFile, kStaleFile}},
         SituationCase{"UnknownKey", Answer(217, "CT-e nao consta na base de dados da SEFAZ", ""), Document::Collected,
-                      false, true, false, "", "", false, "", "", "", false, false, {kDocFile, kStaleFile}},
+                      false, true, false, "", "CT-e nao consta na base de dados da SEFAZ", false, "", "", "", false, false, {kDocFile, kStaleFile}},
         SituationCase{"Refused", Answer(215, "Rejeicao: Falha no schema XML", ""), Document::SavedOnly, false, true,
-                      false, "", "", false, "", "", "", false, false, {kSavedFile, kStaleFile}},
+                      false, "", "Rejeicao: Falha no schema XML", false, "", "", "", false, false, {kSavedFile, kStaleFile}},
         // A reply naming another key, or a path, touches no document and no file.
         SituationCase{"HostileKey", Answer(100, "Autorizado o uso do CT-e", Protocol("../x")), Document::Collected,
                       false, true, false, "135120000000001",
