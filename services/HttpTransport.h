@@ -38,7 +38,7 @@ ETransportError ReplyTooLarge(const std::string& url);
 struct THttpReply {
   long Status = 0;          // the HTTP status code
   std::string Body;         // the body's bytes as received (UTF-8 on the wire)
-  std::string FaultReason;  // the SOAP fault's reason text (Windows-1252) when the body is a fault
+  std::string FaultReason;  // with an error status, the SOAP fault's reason text (Windows-1252), if any
 };
 
 // A client certificate with its private key (and the chain certificates sent with it), held in
