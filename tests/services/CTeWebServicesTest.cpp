@@ -23,6 +23,7 @@
 #include "services/EventoCTe.h"
 #include "services/HttpTransport.h"
 #include "tests/cte/TempFolder.h"
+#include "tests/services/ClientsTestSupport.h"
 #include "tests/services/ServicesSupport.h"
 #include "tests/support/FakeTransport.h"
 #include "tests/support/TestPki.h"
@@ -147,6 +148,28 @@ std::string EventRequest(const std::string& code, int cOrgao, const std::string&
          "</detEvento></infEvento></eventoCTe>";
 }
 
+TCTeCancelamento& CancellationClient(Services& s, const std::string& xJust) {
+  auto& c = s.ws().Cancellation();
+  c.chCTe = kKey;
+  c.nProt = "135140000012345";
+  c.xJust = xJust;
+  return c;
+}
+
+TCTeInutilizacao& VoidingClient(Services& s) { return clientstest::FillVoidingRequest(s.ws().Voiding()); }
+
+TCTeConsultaCadastro& RegisterClient(Services& s, const std::string& uf) {
+  auto& r = s.ws().RegisterQuery();
+  r.UF = uf;
+  r.CNPJ = "11222333000181";
+  return r;
+}
+
+std::string RegisterRequest(const std::string& uf) {
+  return "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>" +
+         uf + "</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>";
+}
+
 TWebServicesBase& EventClient(Services& s, TkivTpEvento type) {
   FillEvent(s.component, type);
   s.ws().EventSubmission().idLote = 9;
@@ -193,77 +216,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "<consSitCTe " + kNs + "><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chCTe>" + kKey + "</chCTe></consSitCTe>",
                    nullptr},
         ClientCase{"Cancellation",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& c = s.ws().Cancellation();
-                     c.chCTe = kKey;
-                     c.nProt = "135140000012345";
-                     c.xJust = "Erro & acerto na emissao";
-                     return c;
-                   },
+                   [](Services& s) -> TWebServicesBase& { return CancellationClient(s, "Erro & acerto na emissao"); },
                    ZemoCTeUtil::skCancelamento, "CteCancelamento", "cteCancelamentoCT", "soap12", "cteCabecMsg", 35,
                    "1.04", "cteDadosMsg",
                    "<cancCTe " + kNs + "><infCanc Id=\"ID" + kKey + "\"><tpAmb>2</tpAmb><xServ>CANCELAR</xServ><chCTe>" +
                        kKey + "</chCTe><nProt>135140000012345</nProt><xJust>Erro &amp; acerto na emissao</xJust>"
                        "</infCanc></cancCTe>",
                    "infCanc"},
-        ClientCase{"Voiding",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& v = s.ws().Voiding();
-                     v.CNPJ = "11222333000181";
-                     v.ano = 14;
-                     v.modelo = 57;
-                     v.serie = 1;
-                     v.nCTIni = 10;
-                     v.nCTFin = 20;
-                     v.xJust = "Falha no sistema de numeracao";
-                     return v;
-                   },
+        ClientCase{"Voiding", [](Services& s) -> TWebServicesBase& { return VoidingClient(s); },
                    ZemoCTeUtil::skInutilizacao, "CteInutilizacao", "cteInutilizacaoCT", "soap12", "cteCabecMsg", 35,
                    "1.04", "cteDadosMsg",
                    "<inutCTe " + kNs + "><infInut Id=\"" + kVoidingId + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
-                       "<cUF>35</cUF><ano>14</ano><CNPJ>11222333000181</CNPJ><mod>57</mod><serie>1</serie>"
+                       "<cUF>35</cUF><ano>12</ano><CNPJ>11222333000181</CNPJ><mod>57</mod><serie>1</serie>"
                        "<nCTIni>10</nCTIni><nCTFin>20</nCTFin><xJust>Falha no sistema de numeracao</xJust></infInut>"
                        "</inutCTe>",
                    "infInut"},
         // The register query posts the queried state's code to the configured state's service.
-        ClientCase{"Register",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& r = s.ws().RegisterQuery();
-                     r.UF = "RS";
-                     r.CNPJ = "11222333000181";
-                     return r;
-                   },
+        ClientCase{"Register", [](Services& s) -> TWebServicesBase& { return RegisterClient(s, "RS"); },
                    ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 43, "2.00",
-                   "nfeDadosMsg",
-                   "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
-                   "<UF>RS</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>",
-                   nullptr},
+                   "nfeDadosMsg", RegisterRequest("RS"), nullptr},
         // A state the table does not hold as written (the abbreviations are upper case) gives the
         // header the code 0; the request carries the text as it was given.
-        ClientCase{"RegisterLowerCaseState",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& r = s.ws().RegisterQuery();
-                     r.UF = "rs";
-                     r.CNPJ = "11222333000181";
-                     return r;
-                   },
+        ClientCase{"RegisterLowerCaseState", [](Services& s) -> TWebServicesBase& { return RegisterClient(s, "rs"); },
                    ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 0, "2.00",
-                   "nfeDadosMsg",
-                   "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
-                   "<UF>rs</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>",
-                   nullptr},
-        ClientCase{"RegisterUnknownState",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& r = s.ws().RegisterQuery();
-                     r.UF = "XX";
-                     r.CNPJ = "11222333000181";
-                     return r;
-                   },
+                   "nfeDadosMsg", RegisterRequest("rs"), nullptr},
+        ClientCase{"RegisterUnknownState", [](Services& s) -> TWebServicesBase& { return RegisterClient(s, "XX"); },
                    ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 0, "2.00",
-                   "nfeDadosMsg",
-                   "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
-                   "<UF>XX</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>",
-                   nullptr},
+                   "nfeDadosMsg", RegisterRequest("XX"), nullptr},
         // The event request is the component's event copied whole: two corrections (one with its
         // item) and the issuer's own condition of use.
         ClientCase{"CorrectionLetterEvent",
@@ -441,14 +420,6 @@ void UseEcCertificate(Services& s) {
   certificates.Senha = "senha-ec";
 }
 
-void Cancel(Services& s, const std::string& xJust) {
-  auto& c = s.ws().Cancellation();
-  c.chCTe = kKey;
-  c.nProt = "135140000012345";
-  c.xJust = xJust;
-  c.Execute();
-}
-
 // Refused requests: logged, raised with the kind's text and class, nothing sent.
 TEST(SignedRequestsTest, SigningAndValidationFailuresAreLoggedAndRaised) {
   struct Row {
@@ -460,20 +431,9 @@ TEST(SignedRequestsTest, SigningAndValidationFailuresAreLoggedAndRaised) {
     const char* reason = nullptr;  // what follows the prefix, when it is known exactly
   };
   const std::vector<Row> rows = {
-      {"cancellation signing", true, [](Services& s) { Cancel(s, "Erro na emissao do documento"); },
+      {"cancellation signing", true, [](Services& s) { CancellationClient(s, "Erro na emissao do documento").Execute(); },
        "Falha ao assinar Cancelamento Conhecimento Eletrônico \r\n", false, "Assinatura Falhou."},
-      {"voiding signing", true,
-       [](Services& s) {
-         auto& v = s.ws().Voiding();
-         v.CNPJ = "11222333000181";
-         v.ano = 14;
-         v.modelo = 57;
-         v.serie = 1;
-         v.nCTIni = 10;
-         v.nCTFin = 20;
-         v.xJust = "Falha no sistema de numeracao";
-         v.Execute();
-       },
+      {"voiding signing", true, [](Services& s) { VoidingClient(s).Execute(); },
        "Falha ao assinar Inutilização Conhecimento Eletrônico \r\n", false, "Assinatura Falhou."},
       {"event signing", true,
        [](Services& s) {
@@ -482,7 +442,7 @@ TEST(SignedRequestsTest, SigningAndValidationFailuresAreLoggedAndRaised) {
        },
        "Falha ao assinar o Envio de Evento \r\n", true, "Assinatura Falhou."},
       {"cancellation validation", false,
-       [](Services& s) { Cancel(s, "curta"); },  // the layout wants 15 characters at least
+       [](Services& s) { CancellationClient(s, "curta").Execute(); },  // 15 characters at least
        "Falha na validação dos dados do cancelamento \r\n", false},
       {"event validation", false,
        [](Services& s) {
@@ -569,10 +529,7 @@ TEST(RefusedRepliesTest, StatusAndBatchClientsWrapTheRefusal) {
 TEST(SignedRequestsTest, NoCertificateNoRequest) {
   Services s;
   s.component.Configuracoes().Certificados().SetNumeroSerie("");
-  auto& c = s.ws().Cancellation();
-  c.chCTe = kKey;
-  c.nProt = "135140000012345";
-  c.xJust = "Erro na emissao do documento";
+  auto& c = CancellationClient(s, "Erro na emissao do documento");
   EXPECT_EQ(zemotest::ErrorOf([&] { c.Execute(); }), "Número de Série do Certificado Digital não especificado !");
   EXPECT_TRUE(s.fake.Posts().empty());
 }
@@ -631,10 +588,7 @@ TEST(SecretsTest, NeverLeaveTheProcess) {
   s.fake.Reply(500, "<soap:Envelope/>");
   s.fake.Fail("Erro de comunicação com x: Failed to connect");
   for (int i = 0; i < 3; ++i) errors.push_back(zemotest::ErrorOf([&] { s.ws().StatusService().Execute(); }));
-  auto& c = s.ws().Cancellation();
-  c.chCTe = kKey;
-  c.nProt = "135140000012345";
-  c.xJust = "curta";
+  auto& c = CancellationClient(s, "curta");
   errors.push_back(zemotest::ErrorOf([&] { c.Execute(); }));
   settings.Certificados().Senha = "senha errada";
   errors.push_back(zemotest::ErrorOf([&] { c.Execute(); }));

@@ -74,6 +74,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// What one post gave: the reply, or the transport's error.
+struct Outcome {
+  std::optional<THttpReply> reply;
+  std::string error;
+};
+
+Outcome PostTo(TCurlTransport& transport, const std::string& url) {
+  Outcome outcome;
+  try {
+    outcome.reply = transport.Post(url, Action, Envelope);
+  } catch (const ETransportError& e) {
+    outcome.error = e.Message();
+  }
+  return outcome;
+}
+
 struct TlsCase {
   const char* name;
   bool trustedServer;
@@ -97,14 +113,7 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
   TTransportOptions options = ClientOptions(c.clientCertificate);
   options.TimeoutMs = c.timeoutMs;
   TCurlTransport transport(options);
-
-  std::optional<THttpReply> reply;
-  std::string error;
-  try {
-    reply = transport.Post(stub.Url(Path), Action, Envelope);
-  } catch (const ETransportError& e) {
-    error = e.Message();
-  }
+  const auto [reply, error] = PostTo(transport, stub.Url(Path));
   stub.Wait();
 
   if (c.errorPart != nullptr) {
@@ -174,14 +183,7 @@ TEST_P(TransportBigReplyTest, BodyIsBounded) {
   reply.framing = c.framing;
   stub.DefaultReply(reply);
   TCurlTransport transport(ClientOptions(true));
-
-  std::optional<THttpReply> received;
-  std::string error;
-  try {
-    received = transport.Post(stub.Url(Path), Action, Envelope);
-  } catch (const ETransportError& e) {
-    error = e.Message();
-  }
+  const auto [received, error] = PostTo(transport, stub.Url(Path));
   stub.Wait();
 
   const std::size_t size = c.piece * c.repeat;
@@ -273,12 +275,7 @@ TEST(TransportTest, ProxyHostRoutesThroughTheProxyAndItsPasswordStaysOut) {
   options.ProxyUser = "usuario";
   options.ProxyPass = "segredo-do-proxy";
   TCurlTransport transport(options);
-  std::string error;
-  try {
-    transport.Post("https://127.0.0.1:9" + std::string(Path), Action, Envelope);
-  } catch (const ETransportError& e) {
-    error = e.Message();
-  }
+  const std::string error = PostTo(transport, "https://127.0.0.1:9" + std::string(Path)).error;
   proxy.Wait();
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error.find("segredo-do-proxy"), std::string::npos) << error;
