@@ -10,6 +10,7 @@
 #include "foundation/Rtl.h"
 #include "foundation/Text1252.h"
 #include "foundation/Util.h"
+#include "services/Certificados.h"
 #include "services/EventoCTe.h"
 
 namespace ZemoCTeWebServices {
@@ -104,6 +105,14 @@ std::string SoapName(std::string_view suffix) {
   return std::string(suffix) + "-soap";
 }
 
+// A reply with a document type declaration: SOAP forbids one, and its entities are the way of
+// the attacks that such replies carry.
+Exception DocumentTypeRefused(const std::string& url) {
+  return Exception("A resposta do WebService " + url +
+                   " contém uma declaração de tipo de documento (<!DOCTYPE), que uma mensagem SOAP não pode ter, e "
+                   "foi recusada.");
+}
+
 // Puts the component's status back to idle however the exchange ends.
 class StatusScope {
  public:
@@ -159,15 +168,20 @@ TTransportOptions TWebServicesBase::ConfigureTransport() {
     if (!rtl::Trim(ws.ProxyPass).empty()) options.ProxyPass = ws.ProxyPass;
   }
   // The certificate that signs also identifies the client to the server; the key stays in memory.
-  const auto certificate = settings_.Certificados().GetCertificate();
-  options.ClientCertificate = ZemoHttpTransport::TClientCertificate(certificate->Certificado(),
-                                                                   certificate->ChavePrivada(), certificate->Cadeia());
-  if (options.ClientCertificate.Empty()) {
-    const std::string reason = "o certificado " + certificate->NumeroSerie() + " não pode ser usado na conexão";
+  options.ClientCertificate = ClientCertificateOf(*settings_.Certificados().GetCertificate());
+  return options;
+}
+
+ZemoHttpTransport::TClientCertificate TWebServicesBase::ClientCertificateOf(
+    const ZemoCertificados::TCertificado& certificate) const {
+  ZemoHttpTransport::TClientCertificate client(certificate.Certificado(), certificate.ChavePrivada(),
+                                               certificate.Cadeia());
+  if (client.Empty()) {
+    const std::string reason = "o certificado " + certificate.NumeroSerie() + " não pode ser usado na conexão";
     if (owner_.OnGerarLog) owner_.OnGerarLog("ERRO: Erro OnBeforePost: " + reason);
     throw Exception("Erro OnBeforePost: " + reason);
   }
-  return options;
+  return client;
 }
 
 const TExchangeRow& TWebServicesBase::Row() const { return NoRow; }
@@ -204,14 +218,25 @@ void TWebServicesBase::SaveCopy(std::string_view suffix, bool soap, std::string_
   settings_.Geral().SaveFile(fileName, content);
 }
 
+void TWebServicesBase::SaveRequestCopies(std::string_view envelope) {
+  const TExchangeRow& row = Row();
+  if (settings_.Geral().Salvar) SaveCopy(row.requestSuffix, false, RequestData, RequestFileName);
+  if (settings_.WebServices().Salvar) SaveCopy(row.requestSuffix, true, envelope, RequestFileName);
+}
+
+void TWebServicesBase::SaveResponseCopies(std::string_view result, std::string_view soap) {
+  const TExchangeRow& row = Row();
+  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, result, ResponseFileName);
+  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, ResponseFileName);
+}
+
 bool TWebServicesBase::Exchange() {
   const TExchangeRow& row = Row();
   const std::string serviceNamespace = std::string(row.layoutNamespace) + "/wsdl/" + std::string(row.serviceName);
   const std::string envelope = BuildEnvelope(EnvelopeParts(), serviceNamespace, RequestData);
 
   StatusScope status(owner_, row.status);
-  if (settings_.Geral().Salvar) SaveCopy(row.requestSuffix, false, RequestData, RequestFileName);
-  if (settings_.WebServices().Salvar) SaveCopy(row.requestSuffix, true, envelope, RequestFileName);
+  SaveRequestCopies(envelope);
 
   const auto transport = TransportFactory(ConfigureTransport());
   const std::string url = TrimControls(Url);
@@ -219,26 +244,41 @@ bool TWebServicesBase::Exchange() {
   // The one place the request becomes UTF-8: what was signed and validated is what is sent.
   const THttpReply reply = transport->Post(url, action, text1252::ToUtf8(envelope));
 
+  // What no authority sends is refused before anything of it is read or kept, whichever
+  // transport brought it.
+  if (reply.Body.size() > ZemoHttpTransport::MaxReplyBytes) throw ZemoHttpTransport::ReplyTooLarge(url);
+  if (ZemoHttpTransport::HasDocumentType(reply.Body)) throw DocumentTypeRefused(url);
   if (reply.Status < 200 || reply.Status > 299) {
     std::string text = "O WebService respondeu com o status HTTP " + std::to_string(reply.Status);
     text += reply.FaultReason.empty() ? "." : ": " + reply.FaultReason;
     throw ETransportError(text);
   }
+  // A fault may come with a success status too; only a body naming a Fault is parsed for it.
+  if (ZemoHttpTransport::MayBeSoapFault(reply.Body)) {
+    if (const auto reason = ZemoHttpTransport::SoapFault(reply.Body)) {
+      std::string text = "O WebService respondeu com o status HTTP " + std::to_string(reply.Status) + " e uma falha SOAP";
+      text += reason->empty() ? " sem motivo." : ": " + *reason;
+      throw ETransportError(text);
+    }
+  }
   const auto decoded = text1252::FromUtf8(reply.Body);
   if (!decoded) {
     // The bytes are kept as they came, so that what the authority said can still be looked at.
-    if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, reply.Body, ResponseFileName);
-    if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, reply.Body, ResponseFileName);
+    SaveResponseCopies(reply.Body, reply.Body);
     throw Exception("A resposta do WebService " + url + " não está codificada em UTF-8.");
   }
   // The envelope keeps its character references, so that it stays well-formed; only a result
   // whose content is itself escaped XML is decoded, one level.
-  SoapResponse = ZemoUtil::ReplaceAccentedChars(*decoded);
-  ResultXml = ZemoUtil::ExtractElement(SoapResponse, row.resultElement, false);
-  if (TrimControls(ResultXml).rfind("&lt;", 0) == 0) ResultXml = ZemoUtil::ReplaceAccentedChars(DecodeOneLevel(ResultXml));
+  std::string soapResponse = ZemoUtil::ReplaceAccentedChars(*decoded);
+  std::string resultXml = ZemoUtil::ExtractElement(soapResponse, row.resultElement, false);
+  if (TrimControls(resultXml).rfind("&lt;", 0) == 0) {
+    resultXml = ZemoUtil::ReplaceAccentedChars(DecodeOneLevel(resultXml));
+    if (ZemoHttpTransport::HasDocumentType(resultXml)) throw DocumentTypeRefused(url);
+  }
+  SoapResponse = std::move(soapResponse);
+  ResultXml = std::move(resultXml);
 
-  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, ResultXml, ResponseFileName);
-  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, SoapResponse, ResponseFileName);
+  SaveResponseCopies(ResultXml, SoapResponse);
   return AfterExchange();
 }
 

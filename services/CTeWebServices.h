@@ -32,6 +32,9 @@ class TConhecimentos;
 namespace morvEventoCTe {
 class TEventoCTe;
 }
+namespace ZemoCertificados {
+class TCertificado;
+}
 
 namespace ZemoCTeWebServices {
 
@@ -101,6 +104,9 @@ class TWebServicesBase {
   // The options of the transport of one post: the CA bundle, the client certificate from the
   // certificate lookup, the proxy (only when ProxyHost is set) and the time-outs.
   ZemoHttpTransport::TTransportOptions ConfigureTransport();
+  // The signing certificate as the client certificate of a post; one without its certificate or
+  // key is logged as "ERRO: Erro OnBeforePost: " + why and raised as "Erro OnBeforePost: " + why.
+  ZemoHttpTransport::TClientCertificate ClientCertificateOf(const ZemoCertificados::TCertificado& certificate) const;
 
   // The row of the client's exchange; the container has none.
   virtual const TExchangeRow& Row() const;
@@ -111,11 +117,26 @@ class TWebServicesBase {
   // Steps 11 to 13 of the exchange (read the reply, report, copy the values); returns the
   // call's result. The base reads nothing and returns false.
   virtual bool AfterExchange() { return false; }
+  // The request copies, once the status is the client's and before the post: RequestData
+  // (Geral.Salvar) and the envelope (WebServices.Salvar), each named by CopyPrefix and the
+  // row's request suffix ("-soap" before ".xml" for the envelope); RequestFileName is the last
+  // one saved.
+  virtual void SaveRequestCopies(std::string_view envelope);
+  // The response copies, after the reply is decoded: `result` (Geral.Salvar) and `soap`
+  // (WebServices.Salvar), named as the request copies with the response suffix;
+  // ResponseFileName is the last one saved.
+  virtual void SaveResponseCopies(std::string_view result, std::string_view soap);
+  // Saves `content` as CopyPrefix + `suffix` (with "-soap" before ".xml" when `soap`) into the
+  // save folder; `fileName` gets that name.
+  void SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const;
 
-  // The exchange after the request is built: envelope, status, copies, post, decoding, reply
-  // copies, then AfterExchange; the status goes back to 0 on every path. Raises what the
-  // transport raises, and a clear error for an HTTP error status (with the SOAP fault's reason)
-  // or a reply that is not UTF-8.
+  // The exchange after the request is built: envelope, status, request copies, post, decoding,
+  // response copies, then AfterExchange; the status goes back to 0 on every path. Raises what
+  // the transport raises; a clear error for an HTTP error status or a SOAP fault (with its
+  // reason), and one naming the URL for a body past ZemoHttpTransport::MaxReplyBytes, a reply
+  // carrying a document type declaration (in the body or in an escaped result) or one that is
+  // not UTF-8.
+  // No copy is made of a refused reply, except the bytes of one that is not UTF-8.
   bool Exchange();
 
   // Step 11: the reply (ResultXml) read into a message of its kind; what the reader returns.
@@ -152,7 +173,6 @@ class TWebServicesBase {
   std::string SignRequest(const std::string& text, std::string_view failure, bool componentException);
   // Validates RequestData; a failure is logged and raised as `failure` + its reason.
   void ValidateRequest(std::string_view failure, bool componentException);
-  void SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const;
 
   ZemoCTe::TZemoCTe& owner_;
   ZemoCTeConfiguracoes::TConfiguracoes& settings_;
@@ -439,7 +459,9 @@ class TCTeEnvEvento : public TWebServicesBase {
   // the first result. When that result registered the event (cStat 128, 134, 135 or 136), the
   // event that was sent (the request's first) is paired with the first result of its key, takes
   // its values and its "procEventoCTe" document, which is written as the settings say. An answer
-  // without any result returns false with a message.
+  // without any result returns false with a message; one whose results name keys, none of them
+  // the key sent, writes nothing and returns false with a message naming both keys; one whose
+  // results name no key at all writes nothing and keeps the result of its code.
   bool Execute() override;
 
   int idLote = 0;  // the batch number of the events
@@ -458,6 +480,12 @@ class TCTeEnvEvento : public TWebServicesBase {
   TEnvelopeParts EnvelopeParts() const override;
   std::string CopyPrefix() const override;
   bool AfterExchange() override;
+  // The request copy is always named without "-soap" (the envelope's name is not kept) and is
+  // also saved into the event's folder when Arquivos.Salvar is set.
+  void SaveRequestCopies(std::string_view envelope) override;
+  // The response copy is always named without "-soap"; the result is also saved into the
+  // correction-letter or cancellation folder while the event folder is not chosen for them.
+  void SaveResponseCopies(std::string_view result, std::string_view soap) override;
 
   morvEventoCTe::TEventoCTe& events_;
 

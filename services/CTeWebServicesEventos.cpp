@@ -61,6 +61,13 @@ bool TCTeConsultaCadastro::AfterExchange() {
 
 namespace {
 
+// The message of an answer about another document, in the words the situation query and the
+// cancellation use for theirs.
+std::string ForeignKeyMessage(const std::string& answered, const std::string& sent) {
+  return "A resposta refere-se à chave de acesso \"" + answered + "\", não à chave \"" + sent +
+         "\"; nenhum documento ou arquivo foi atualizado.";
+}
+
 // The folder of the correction-letter or cancellation copies while the event folder is not
 // chosen for them; empty for the other types, which get no such copy.
 std::string KindFolder(const ZemoCTeConfiguracoes::TArquivosConf& files, kivConversao::TkivTpEvento type) {
@@ -72,13 +79,20 @@ std::string KindFolder(const ZemoCTeConfiguracoes::TArquivosConf& files, kivConv
 }  // namespace
 
 bool TCTeEnvEvento::Execute() {
-  auto& settings = Settings();
   events_.idLote = idLote;
   retEventoCTe_.reset();
   TWebServicesBase::Execute();
   cStat = 0;
+  return Exchange();
+}
 
-  RequestFileName = std::to_string(events_.idLote) + "-ped-evento.xml";
+void TCTeEnvEvento::SaveRequestCopies(std::string_view envelope) {
+  auto& settings = Settings();
+  const TExchangeRow& row = Row();
+  RequestFileName = CopyPrefix() + std::string(row.requestSuffix);
+  if (settings.Geral().Salvar) settings.Geral().SaveFile(RequestFileName, RequestData);
+  std::string envelopeName;
+  if (settings.WebServices().Salvar) SaveCopy(row.requestSuffix, true, envelope, envelopeName);
   const auto& files = settings.Arquivos();
   if (files.Salvar) {
     const kivConversao::TkivTpEvento type = events_.SentEvent().InfEvento.tpEvento;
@@ -87,23 +101,27 @@ bool TCTeEnvEvento::Execute() {
     settings.Geral().SaveFile(RequestFileName, RequestData,
                               ownFolder ? KindFolder(files, type) : files.ResolvePathEvento(type, 0));
   }
-  return Exchange();
+}
+
+void TCTeEnvEvento::SaveResponseCopies(std::string_view result, std::string_view soap) {
+  auto& settings = Settings();
+  const TExchangeRow& row = Row();
+  ResponseFileName = CopyPrefix() + std::string(row.responseSuffix);
+  if (settings.Geral().Salvar) settings.Geral().SaveFile(ResponseFileName, result);
+  const auto& files = settings.Arquivos();
+  if (files.Salvar && !files.SalvarCCeCanEvento) {
+    const std::string folder = KindFolder(files, events_.SentEvent().InfEvento.tpEvento);
+    if (!folder.empty()) settings.Geral().SaveFile(ResponseFileName, result, folder);
+  }
+  std::string envelopeName;
+  if (settings.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, envelopeName);
 }
 
 bool TCTeEnvEvento::AfterExchange() {
   auto& settings = Settings();
   const auto& files = settings.Arquivos();
-  const std::string batch = std::to_string(events_.idLote);
   morvEventoCTe::TInfEventoCollectionItem& sent = events_.SentEvent();
   const kivConversao::TkivTpEvento type = sent.InfEvento.tpEvento;
-
-  // The exchange names its copies in the common way; this client keeps the plain names.
-  RequestFileName = batch + "-ped-evento.xml";
-  ResponseFileName = batch + "-eve.xml";
-  if (files.Salvar && !files.SalvarCCeCanEvento) {
-    const std::string folder = KindFolder(files, type);
-    if (!folder.empty()) settings.Geral().SaveFile(ResponseFileName, ResultXml, folder);
-  }
 
   retEventoCTe_ = std::make_unique<morvRetEventoCTe::TRetEventoCTe>();
   morvRetEventoCTe::TRetEventoCTe& answer = *retEventoCTe_;
@@ -134,35 +152,46 @@ bool TCTeEnvEvento::AfterExchange() {
   if (!result) return false;
 
   // Only the request's first event was sent, so it alone is paired, with the first result of
-  // its key.
-  for (int j = 0; j < answer.retEvento.Count(); ++j) {
-    const morvEventoCTe::TRetInfEvento& registered = answer.retEvento[j].RetInfEvento;
-    if (registered.chCTe != sent.InfEvento.chCTe) continue;
-
-    sent.RetInfEvento.nProt = registered.nProt;
-    sent.RetInfEvento.dhRegEvento = registered.dhRegEvento;
-    sent.RetInfEvento.cStat = registered.cStat;
-    sent.RetInfEvento.chCTe = registered.chCTe;
-
-    const std::string document = ZemoServiceRecords::ProcEventoCTe(RequestData, registered.XML);
-    std::string error;
-    if (document.empty() || !ZemoServiceRecords::IsWellFormed(document, error)) {
-      ResultMessage += " (procEventoCTe não gerado: falta o evento, a assinatura ou o resultado)";
-      break;
-    }
-    answer.retEvento[j].RetInfEvento.XML = document;
-    sent.RetInfEvento.XML = document;
-
-    const std::string name = ZemoServiceRecords::ProcEventoFileName(sent.InfEvento);
-    const std::string bytes = text1252::ToUtf8(document);
-    if (settings.Geral().Salvar) settings.Geral().SaveFile(name, bytes);
-    if (files.Salvar && !files.SalvarCCeCanEvento) {
-      const std::string folder = KindFolder(files, type);
-      if (!folder.empty()) settings.Geral().SaveFile(name, bytes, folder);
-    }
-    if (files.SalvarCCeCanEvento) settings.Geral().SaveFile(name, bytes, files.ResolvePathEvento(type, 0));
-    break;
+  // its key. Results that name only other keys (or names that are no key) are about another
+  // document: nothing is paired or written, and this event was not registered by the call.
+  morvEventoCTe::TRetInfEvento* registered = nullptr;
+  std::string otherKey;
+  for (int j = 0; j < answer.retEvento.Count() && registered == nullptr; ++j) {
+    morvEventoCTe::TRetInfEvento& candidate = answer.retEvento[j].RetInfEvento;
+    if (ZemoServiceRecords::IsQueriedKey(candidate.chCTe, sent.InfEvento.chCTe))
+      registered = &candidate;
+    else if (otherKey.empty())
+      otherKey = candidate.chCTe;
   }
+  if (registered == nullptr) {
+    // Results that name no key at all keep what their code says.
+    if (otherKey.empty()) return true;
+    ResultMessage = ForeignKeyMessage(otherKey, sent.InfEvento.chCTe);
+    return false;
+  }
+
+  sent.RetInfEvento.nProt = registered->nProt;
+  sent.RetInfEvento.dhRegEvento = registered->dhRegEvento;
+  sent.RetInfEvento.cStat = registered->cStat;
+  sent.RetInfEvento.chCTe = registered->chCTe;
+
+  const std::string document = ZemoServiceRecords::ProcEventoCTe(RequestData, registered->XML);
+  std::string error;
+  if (document.empty() || !ZemoServiceRecords::IsWellFormed(document, error)) {
+    ResultMessage += " (procEventoCTe não gerado: falta o evento, a assinatura ou o resultado)";
+    return true;
+  }
+  registered->XML = document;
+  sent.RetInfEvento.XML = document;
+
+  const std::string name = ZemoServiceRecords::ProcEventoFileName(sent.InfEvento);
+  const std::string bytes = text1252::ToUtf8(document);
+  if (settings.Geral().Salvar) settings.Geral().SaveFile(name, bytes);
+  if (files.Salvar && !files.SalvarCCeCanEvento) {
+    const std::string folder = KindFolder(files, type);
+    if (!folder.empty()) settings.Geral().SaveFile(name, bytes, folder);
+  }
+  if (files.SalvarCCeCanEvento) settings.Geral().SaveFile(name, bytes, files.ResolvePathEvento(type, 0));
   return true;
 }
 

@@ -41,9 +41,22 @@ void AddHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::strin
   list.reset(grown);
 }
 
+// Where curl writes the body: it is taken up to MaxReplyBytes; past that the write is refused,
+// which makes curl abort the transfer at once.
+struct BodySink {
+  std::string& body;
+  bool overflowed = false;
+};
+
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto& sink = *static_cast<BodySink*>(target);
+  const size_t bytes = size * count;
+  if (bytes > MaxReplyBytes - sink.body.size()) {
+    sink.overflowed = true;
+    return 0;
+  }
+  sink.body.append(data, bytes);
+  return bytes;
 }
 
 // Installs the client certificate into the TLS context curl is about to use, so that the key
@@ -137,8 +150,12 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
   SetOption(curl, CURLOPT_POSTFIELDS, body.data());
   SetOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   SetOption(curl, CURLOPT_HTTPHEADER, headers.get());
+  BodySink sink{reply.Body};
   SetOption(curl, CURLOPT_WRITEFUNCTION, CollectBody);
-  SetOption(curl, CURLOPT_WRITEDATA, &reply.Body);
+  SetOption(curl, CURLOPT_WRITEDATA, &sink);
+  // An announced length past the bound ends the transfer before the body; a chunked or
+  // unannounced one is stopped by the sink.
+  SetOption(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxReplyBytes));
 
   SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -167,6 +184,7 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
   SetOption(curl, CURLOPT_TIMEOUT_MS, options_.TimeoutMs);
 
   const CURLcode result = curl_easy_perform(curl);
+  if (result == CURLE_FILESIZE_EXCEEDED || sink.overflowed) throw ReplyTooLarge(url);
   if (result != CURLE_OK) {
     std::string cause = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
     // curl's texts are ASCII but may carry bytes from a peer; keep the message printable.
@@ -179,20 +197,45 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
   return reply;
 }
 
-std::string SoapFaultReason(std::string_view body) {
+ETransportError ReplyTooLarge(const std::string& url) {
+  return ETransportError("A resposta do WebService " + url + " ultrapassa o limite de " +
+                         std::to_string(MaxReplyBytes / (1024 * 1024)) + " MiB (" + std::to_string(MaxReplyBytes) +
+                         " bytes) e foi recusada.");
+}
+
+bool MayBeSoapFault(std::string_view body) {
+  constexpr std::string_view name = "Fault";
+  for (std::size_t at = body.find(name); at != std::string_view::npos; at = body.find(name, at + 1)) {
+    if (at == 0) continue;
+    const char before = body[at - 1];
+    const char after = at + name.size() < body.size() ? body[at + name.size()] : '\0';
+    if ((before == '<' || before == ':') && (after == '>' || after == '/' || after == ' ' || after == '\t' ||
+                                             after == '\r' || after == '\n'))
+      return true;
+  }
+  return false;
+}
+
+std::optional<std::string> SoapFault(std::string_view body) {
+  // A declaration could define entities whose expansion is the attack: such a body is not read.
+  if (HasDocumentType(body)) return std::nullopt;
   // The reply is outside input: parsed without network, DTD or entity expansion.
   std::string error;
   const ZemoXmlEngine::DocPtr doc = ZemoXmlEngine::Parse(body, error);
-  if (!doc) return {};
+  if (!doc) return std::nullopt;
+  const xmlNode* fault = FindFault(xmlDocGetRootElement(doc.get()));
+  if (fault == nullptr) return std::nullopt;
   std::string reason;
-  if (const xmlNode* fault = FindFault(xmlDocGetRootElement(doc.get()))) {
-    if (const xmlNode* reasonNode = Child(fault, "Reason")) {
-      if (const xmlNode* text = Child(reasonNode, "Text")) reason = ContentOf(text);
-    } else if (const xmlNode* faultString = Child(fault, "faultstring")) {
-      reason = ContentOf(faultString);
-    }
+  if (const xmlNode* reasonNode = Child(fault, "Reason")) {
+    if (const xmlNode* text = Child(reasonNode, "Text")) reason = ContentOf(text);
+  } else if (const xmlNode* faultString = Child(fault, "faultstring")) {
+    reason = ContentOf(faultString);
   }
   return reason;
 }
+
+std::string SoapFaultReason(std::string_view body) { return SoapFault(body).value_or(std::string()); }
+
+bool HasDocumentType(std::string_view text) { return text.find("<!DOCTYPE") != std::string_view::npos; }
 
 }  // namespace ZemoHttpTransport

@@ -3,8 +3,10 @@
 // the service clients post through; TCurlTransport is the real one (libcurl over OpenSSL).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +20,25 @@ namespace ZemoHttpTransport {
 // The one content type every request carries.
 inline constexpr std::string_view SoapContentType = "application/soap+xml; charset=utf-8";
 
+// The most bytes of a reply's body that are taken: the authorities' largest answers are tens of
+// kilobytes, so anything near this is no answer of theirs, and a larger one is not received.
+inline constexpr std::size_t MaxReplyBytes = 4 * 1024 * 1024;
+
 // No HTTP reply arrived: connection refused, TLS failure (an untrusted server, a refused client
-// certificate), time-out, bad URL. The message names the URL and the cause, never a secret.
+// certificate), time-out, bad URL, a body past MaxReplyBytes. The message names the URL and the
+// cause, never a secret.
 class ETransportError : public Exception {
   using Exception::Exception;
 };
+
+// The error of a reply from `url` whose body is longer than MaxReplyBytes.
+ETransportError ReplyTooLarge(const std::string& url);
 
 // What came back from one post.
 struct THttpReply {
   long Status = 0;          // the HTTP status code
   std::string Body;         // the body's bytes as received (UTF-8 on the wire)
-  std::string FaultReason;  // the SOAP fault's reason text (Windows-1252) when the body is a fault
+  std::string FaultReason;  // with an error status, the SOAP fault's reason text (Windows-1252), if any
 };
 
 // A client certificate with its private key (and the chain certificates sent with it), held in
@@ -70,6 +80,7 @@ class THttpTransport {
   virtual ~THttpTransport() = default;
   // Posts `body` (UTF-8) to `url` with the SOAP content type and `soapAction`; returns whatever
   // HTTP reply arrives, error statuses included; raises ETransportError when none arrives.
+  // TCurlTransport stops receiving a body past MaxReplyBytes and raises ReplyTooLarge.
   virtual THttpReply Post(const std::string& url, const std::string& soapAction, const std::string& body) = 0;
 };
 
@@ -85,8 +96,19 @@ class TCurlTransport : public THttpTransport {
   TTransportOptions options_;
 };
 
-// The reason text of a SOAP 1.2 fault (Fault/Reason/Text) or SOAP 1.1 fault (faultstring) in
-// `body`, as Windows-1252; empty when the body is no well-formed SOAP fault.
+// True when `body` holds a tag named "Fault" (with or without a prefix): only such a body can be
+// a SOAP fault, so that no other is parsed to find out.
+bool MayBeSoapFault(std::string_view body);
+// The SOAP 1.2 or 1.1 fault of `body` (UTF-8): its reason text (Fault/Reason/Text or
+// faultstring) as Windows-1252, empty when it gives none; nullopt when the body is no
+// well-formed XML holding a Fault element of either SOAP namespace, or carries a document type
+// declaration (never parsed).
+std::optional<std::string> SoapFault(std::string_view body);
+// The reason text of SoapFault; empty when there is no fault or it gives no reason.
 std::string SoapFaultReason(std::string_view body);
+
+// True when the text carries a document type declaration ("<!DOCTYPE"), which no SOAP message
+// may hold.
+bool HasDocumentType(std::string_view text);
 
 }  // namespace ZemoHttpTransport

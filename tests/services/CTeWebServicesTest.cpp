@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <openssl/x509.h>
@@ -19,7 +21,9 @@
 #include "foundation/Exceptions.h"
 #include "services/CTeUtil.h"
 #include "services/EventoCTe.h"
+#include "services/HttpTransport.h"
 #include "tests/cte/TempFolder.h"
+#include "tests/services/ClientsTestSupport.h"
 #include "tests/services/ServicesSupport.h"
 #include "tests/support/FakeTransport.h"
 #include "tests/support/TestPki.h"
@@ -34,13 +38,15 @@ namespace {
 const std::string kKey = "35140311222333000181570010000001230123456789";  // issued in SP
 const std::string kNs = "xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.04\"";
 
-// The official schemas plus a CC-e detail schema of the tests' own (layout 1.04 has none).
+// The official schemas plus the CC-e and cancellation detail schemas of the tests' own (layout
+// 1.04 publishes neither).
 std::string SchemaFolder(const TempFolder& folder) {
   const fs::path target = folder.Path() / "schemas";
   fs::create_directories(target);
   for (const auto& entry : fs::directory_iterator(zemotest::CteSchemas()))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), target / entry.path().filename());
   fs::copy_file(zemotest::ServicesData("evCCeCTe.xsd"), target / "evCCeCTe_v1.04.xsd");
+  fs::copy_file(zemotest::ServicesData("evCancCTe.xsd"), target / "evCancCTe_v1.04.xsd");
   return target.string() + "/";
 }
 
@@ -132,6 +138,44 @@ TEST_P(ClientRequestTest, PostsItsEnvelopeToItsServiceAndAction) {
 
 const std::string kVoidingId = "ID351122233300018157001000000010000000020";
 
+// The event request as the builder makes it from the component's event: every value of the
+// component's event, and nothing else, in the writer's order.
+std::string EventRequest(const std::string& code, int cOrgao, const std::string& detail) {
+  return "<eventoCTe " + kNs + "><infEvento Id=\"ID" + code + kKey + "01\"><cOrgao>" + std::to_string(cOrgao) +
+         "</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chCTe>" + kKey +
+         "</chCTe><dhEvento>2014-03-20T10:30:00</dhEvento><tpEvento>" + code +
+         "</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"1.04\">" + detail +
+         "</detEvento></infEvento></eventoCTe>";
+}
+
+TCTeCancelamento& CancellationClient(Services& s, const std::string& xJust) {
+  auto& c = s.ws().Cancellation();
+  c.chCTe = kKey;
+  c.nProt = "135140000012345";
+  c.xJust = xJust;
+  return c;
+}
+
+TCTeInutilizacao& VoidingClient(Services& s) { return clientstest::FillVoidingRequest(s.ws().Voiding()); }
+
+TCTeConsultaCadastro& RegisterClient(Services& s, const std::string& uf) {
+  auto& r = s.ws().RegisterQuery();
+  r.UF = uf;
+  r.CNPJ = "11222333000181";
+  return r;
+}
+
+std::string RegisterRequest(const std::string& uf) {
+  return "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ><UF>" +
+         uf + "</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>";
+}
+
+TWebServicesBase& EventClient(Services& s, TkivTpEvento type) {
+  FillEvent(s.component, type);
+  s.ws().EventSubmission().idLote = 9;
+  return s.ws().EventSubmission();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Clients, ClientRequestTest,
     ::testing::Values(
@@ -172,51 +216,81 @@ INSTANTIATE_TEST_SUITE_P(
                    "<consSitCTe " + kNs + "><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chCTe>" + kKey + "</chCTe></consSitCTe>",
                    nullptr},
         ClientCase{"Cancellation",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& c = s.ws().Cancellation();
-                     c.chCTe = kKey;
-                     c.nProt = "135140000012345";
-                     c.xJust = "Erro & acerto na emissao";
-                     return c;
-                   },
+                   [](Services& s) -> TWebServicesBase& { return CancellationClient(s, "Erro & acerto na emissao"); },
                    ZemoCTeUtil::skCancelamento, "CteCancelamento", "cteCancelamentoCT", "soap12", "cteCabecMsg", 35,
                    "1.04", "cteDadosMsg",
                    "<cancCTe " + kNs + "><infCanc Id=\"ID" + kKey + "\"><tpAmb>2</tpAmb><xServ>CANCELAR</xServ><chCTe>" +
                        kKey + "</chCTe><nProt>135140000012345</nProt><xJust>Erro &amp; acerto na emissao</xJust>"
                        "</infCanc></cancCTe>",
                    "infCanc"},
-        ClientCase{"Voiding",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& v = s.ws().Voiding();
-                     v.CNPJ = "11222333000181";
-                     v.ano = 14;
-                     v.modelo = 57;
-                     v.serie = 1;
-                     v.nCTIni = 10;
-                     v.nCTFin = 20;
-                     v.xJust = "Falha no sistema de numeracao";
-                     return v;
-                   },
+        ClientCase{"Voiding", [](Services& s) -> TWebServicesBase& { return VoidingClient(s); },
                    ZemoCTeUtil::skInutilizacao, "CteInutilizacao", "cteInutilizacaoCT", "soap12", "cteCabecMsg", 35,
                    "1.04", "cteDadosMsg",
                    "<inutCTe " + kNs + "><infInut Id=\"" + kVoidingId + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
-                       "<cUF>35</cUF><ano>14</ano><CNPJ>11222333000181</CNPJ><mod>57</mod><serie>1</serie>"
+                       "<cUF>35</cUF><ano>12</ano><CNPJ>11222333000181</CNPJ><mod>57</mod><serie>1</serie>"
                        "<nCTIni>10</nCTIni><nCTFin>20</nCTFin><xJust>Falha no sistema de numeracao</xJust></infInut>"
                        "</inutCTe>",
                    "infInut"},
         // The register query posts the queried state's code to the configured state's service.
-        ClientCase{"Register",
-                   [](Services& s) -> TWebServicesBase& {
-                     auto& r = s.ws().RegisterQuery();
-                     r.UF = "RS";
-                     r.CNPJ = "11222333000181";
-                     return r;
-                   },
+        ClientCase{"Register", [](Services& s) -> TWebServicesBase& { return RegisterClient(s, "RS"); },
                    ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 43, "2.00",
-                   "nfeDadosMsg",
-                   "<ConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCons><xServ>CONS-CAD</xServ>"
-                   "<UF>RS</UF><CNPJ>11222333000181</CNPJ></infCons></ConsCad>",
-                   nullptr}),
+                   "nfeDadosMsg", RegisterRequest("RS"), nullptr},
+        // A state the table does not hold as written (the abbreviations are upper case) gives the
+        // header the code 0; the request carries the text as it was given.
+        ClientCase{"RegisterLowerCaseState", [](Services& s) -> TWebServicesBase& { return RegisterClient(s, "rs"); },
+                   ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 0, "2.00",
+                   "nfeDadosMsg", RegisterRequest("rs"), nullptr},
+        ClientCase{"RegisterUnknownState", [](Services& s) -> TWebServicesBase& { return RegisterClient(s, "XX"); },
+                   ZemoCTeUtil::skConsultaCadastro, "CadConsultaCadastro2", "", "soap12", "nfeCabecMsg", 0, "2.00",
+                   "nfeDadosMsg", RegisterRequest("XX"), nullptr},
+        // The event request is the component's event copied whole: two corrections (one with its
+        // item) and the issuer's own condition of use.
+        ClientCase{"CorrectionLetterEvent",
+                   [](Services& s) -> TWebServicesBase& {
+                     auto& client = EventClient(s, teCCe);
+                     auto& detail = s.component.EventoCTe().SentEvent().InfEvento.detEvento;
+                     auto& second = detail.infCorrecao.Add();
+                     second.grupoAlterado = "infQ";
+                     second.campoAlterado = "qCarga";
+                     second.valorAlterado = "1250.5000";
+                     second.nroItemAlterado = 2;
+                     detail.xCondUso = "Condicao de uso informada pelo emitente";
+                     return client;
+                   },
+                   ZemoCTeUtil::skRecepcaoEvento, "CteRecepcaoEvento", "cteRecepcaoEvento", "soap12", "cteCabecMsg", 35,
+                   "1.04", "cteDadosMsg",
+                   EventRequest("110110", 35,
+                                "<evCCeCTe><descEvento>Carta de Correcao</descEvento><infCorrecao>"
+                                "<grupoAlterado>ide</grupoAlterado><campoAlterado>natOp</campoAlterado>"
+                                "<valorAlterado>PRESTACAO DE SERVICO</valorAlterado></infCorrecao><infCorrecao>"
+                                "<grupoAlterado>infQ</grupoAlterado><campoAlterado>qCarga</campoAlterado>"
+                                "<valorAlterado>1250.5000</valorAlterado><nroItemAlterado>02</nroItemAlterado>"
+                                "</infCorrecao><xCondUso>Condicao de uso informada pelo emitente</xCondUso></evCCeCTe>"),
+                   "infEvento"},
+        // The justification is escaped once, by the writer.
+        ClientCase{"CancellationEvent",
+                   [](Services& s) -> TWebServicesBase& {
+                     auto& client = EventClient(s, teCancelamento);
+                     s.component.EventoCTe().SentEvent().InfEvento.detEvento.xJust = "Erro & acerto na emissao";
+                     return client;
+                   },
+                   ZemoCTeUtil::skRecepcaoEvento, "CteRecepcaoEvento", "cteRecepcaoEvento", "soap12", "cteCabecMsg", 35,
+                   "1.04", "cteDadosMsg",
+                   EventRequest("110111", 35,
+                                "<evCancCTe><descEvento>Cancelamento</descEvento><nProt>135120000000001</nProt>"
+                                "<xJust>Erro &amp; acerto na emissao</xJust></evCancCTe>"),
+                   "infEvento"},
+        // Every EPEC value in its own place (the start and end states apart); an SP document's
+        // EPEC goes to the authority of RS.
+        ClientCase{"EpecEvent", [](Services& s) -> TWebServicesBase& { return EventClient(s, teEPEC); },
+                   ZemoCTeUtil::skRecepcaoEventoEPEC, "CteRecepcaoEvento", "cteRecepcaoEvento", "soap12",
+                   "cteCabecMsg", 35, "1.04", "cteDadosMsg",
+                   EventRequest("110113", 43,
+                                "<evEPECCTe><descEvento>EPEC</descEvento><xJust>Falha na comunicacao com a SEFAZ</xJust>"
+                                "<vICMS>1200.00</vICMS><vTPrest>10000.00</vTPrest><vCarga>500000.00</vCarga><toma04>"
+                                "<toma>0</toma><UF>SP</UF><CNPJ>11222333000181</CNPJ><IE>110042490114</IE></toma04>"
+                                "<modal>01</modal><UFIni>SP</UFIni><UFFim>RJ</UFFim></evEPECCTe>"),
+                   "infEvento"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The event client: "soap12" everywhere but at the MT authority, where the prefix is "soap"; an
@@ -327,25 +401,50 @@ TEST(BatchClientTest, BatchNumberAndDocuments) {
   EXPECT_EQ(expected.find("<?xml"), std::string::npos);
 }
 
-// Refused requests: logged, raised with the kind's text, nothing sent.
-TEST(SignedRequestsTest, ValidationFailuresAreLoggedAndRaised) {
+// Makes the settings sign with a PKCS#12 of their own, in the folder "ec/", holding an EC key and
+// its self-signed certificate (made with the openssl tool): the store finds it, but no RSA-SHA1
+// signature can be made with its key.
+void UseEcCertificate(Services& s) {
+  const std::string f = s.folder.Prefix() + "ec/";
+  fs::create_directories(f);
+  const std::string command =
+      "cd '" + f + "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=EC "
+      "-days 2 -set_serial 0x5EC1 -keyout ec-key.pem -out ec-cert.pem > openssl.log 2>&1 && "
+      "openssl pkcs12 -export -inkey ec-key.pem -in ec-cert.pem -passout pass:senha-ec -out ec.pfx >> openssl.log 2>&1 "
+      "&& rm ec-key.pem ec-cert.pem";
+  ASSERT_EQ(std::system(command.c_str()), 0) << zemotest::ReadFile(f + "openssl.log");
+  fs::remove(f + "openssl.log");
+  auto& certificates = s.component.Configuracoes().Certificados();
+  certificates.SetPathCertificados(f);
+  certificates.SetNumeroSerie("5EC1");
+  certificates.Senha = "senha-ec";
+}
+
+// Refused requests: logged, raised with the kind's text and class, nothing sent.
+TEST(SignedRequestsTest, SigningAndValidationFailuresAreLoggedAndRaised) {
   struct Row {
     const char* name;
+    bool ecCertificate;  // signs with the EC certificate, whose key cannot sign
     std::function<void(Services&)> run;
     const char* prefix;
     bool componentException;
+    const char* reason = nullptr;  // what follows the prefix, when it is known exactly
   };
   const std::vector<Row> rows = {
-      {"cancellation",
+      {"cancellation signing", true, [](Services& s) { CancellationClient(s, "Erro na emissao do documento").Execute(); },
+       "Falha ao assinar Cancelamento Conhecimento Eletrônico \r\n", false, "Assinatura Falhou."},
+      {"voiding signing", true, [](Services& s) { VoidingClient(s).Execute(); },
+       "Falha ao assinar Inutilização Conhecimento Eletrônico \r\n", false, "Assinatura Falhou."},
+      {"event signing", true,
        [](Services& s) {
-         auto& c = s.ws().Cancellation();
-         c.chCTe = kKey;
-         c.nProt = "135140000012345";
-         c.xJust = "curta";  // the layout wants 15 characters at least
-         c.Execute();
+         FillEvent(s.component, teCCe);
+         s.ws().EventSubmission().Execute();
        },
+       "Falha ao assinar o Envio de Evento \r\n", true, "Assinatura Falhou."},
+      {"cancellation validation", false,
+       [](Services& s) { CancellationClient(s, "curta").Execute(); },  // 15 characters at least
        "Falha na validação dos dados do cancelamento \r\n", false},
-      {"event",
+      {"event validation", false,
        [](Services& s) {
          FillEvent(s.component, teEPEC);
          s.component.EventoCTe().SentEvent().InfEvento.detEvento.xJust = "curta";
@@ -356,7 +455,9 @@ TEST(SignedRequestsTest, ValidationFailuresAreLoggedAndRaised) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Services s;
+    if (r.ecCertificate) UseEcCertificate(s);
     bool componentException = false;
+    bool generalClass = false;
     std::string error;
     try {
       r.run(s);
@@ -364,13 +465,63 @@ TEST(SignedRequestsTest, ValidationFailuresAreLoggedAndRaised) {
       componentException = true;
       error = e.Message();
     } catch (const Exception& e) {
+      generalClass = typeid(e) == typeid(Exception);
       error = e.Message();
     }
     EXPECT_EQ(error.rfind(r.prefix, 0), 0u) << error;
     EXPECT_GT(error.size(), std::string(r.prefix).size()) << "the reason follows";
+    if (r.reason != nullptr) {
+      EXPECT_EQ(error, std::string(r.prefix) + r.reason);
+    }
     EXPECT_EQ(componentException, r.componentException);
+    EXPECT_EQ(generalClass, !r.componentException);
     EXPECT_EQ(s.log, std::vector<std::string>{error});
     EXPECT_TRUE(s.fake.Posts().empty());
+    EXPECT_EQ(error.find("senha-ec"), std::string::npos);
+  }
+}
+
+// A refused reply reaches the status and batch clients' callers inside their own failure text,
+// as every other failure of the exchange does (the status client logs it too).
+TEST(RefusedRepliesTest, StatusAndBatchClientsWrapTheRefusal) {
+  const std::string laughs =
+      "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+      "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><r>&b;</r></soap:Body>"
+      "</soap:Envelope>";
+  const std::string fault =
+      "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason>"
+      "<soap:Text>Erro interno</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string cause;  // after the client's text; "<url>" stands for the service's URL
+  } rows[] = {
+      {"past the bound", std::string(ZemoHttpTransport::MaxReplyBytes + 1, ' '),
+       "A resposta do WebService <url> ultrapassa o limite de 4 MiB (4194304 bytes) e foi recusada."},
+      {"document type", laughs,
+       "A resposta do WebService <url> contém uma declaração de tipo de documento (<!DOCTYPE), que uma mensagem "
+       "SOAP não pode ter, e foi recusada."},
+      {"fault", fault, "O WebService respondeu com o status HTTP 200 e uma falha SOAP: Erro interno"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto expected = [&](const char* text, ZemoCTeUtil::TServiceKind kind) {
+      std::string cause = r.cause;
+      if (const auto at = cause.find("<url>"); at != std::string::npos)
+        cause.replace(at, 5, CTeUtil::GetServiceUrl(35, 2, 1, kind));
+      return std::string(text) + "\r\n- Inativo ou Inoperante tente novamente.\r\n- " + cause;
+    };
+    Services s;
+    s.fake.Reply(200, r.body);
+    s.fake.Reply(200, r.body);
+    const std::string status = expected("WebService Consulta Status serviço:", ZemoCTeUtil::skStatusServico);
+    EXPECT_EQ(zemotest::ErrorOf([&] { s.ws().StatusService().Execute(); }), status);
+    EXPECT_EQ(s.log, std::vector<std::string>{status});
+    EXPECT_EQ(s.ws().StatusService().cStat, 0);
+    EXPECT_EQ(zemotest::ErrorOf([&] { s.ws().BatchSubmission().Execute(); }),
+              expected("WebService Retorno de Recepção:", ZemoCTeUtil::skRecepcao));
+    EXPECT_EQ(s.log.size(), 1u);
+    EXPECT_EQ(s.component.Status(), 0);
   }
 }
 
@@ -378,10 +529,7 @@ TEST(SignedRequestsTest, ValidationFailuresAreLoggedAndRaised) {
 TEST(SignedRequestsTest, NoCertificateNoRequest) {
   Services s;
   s.component.Configuracoes().Certificados().SetNumeroSerie("");
-  auto& c = s.ws().Cancellation();
-  c.chCTe = kKey;
-  c.nProt = "135140000012345";
-  c.xJust = "Erro na emissao do documento";
+  auto& c = CancellationClient(s, "Erro na emissao do documento");
   EXPECT_EQ(zemotest::ErrorOf([&] { c.Execute(); }), "Número de Série do Certificado Digital não especificado !");
   EXPECT_TRUE(s.fake.Posts().empty());
 }
@@ -440,10 +588,7 @@ TEST(SecretsTest, NeverLeaveTheProcess) {
   s.fake.Reply(500, "<soap:Envelope/>");
   s.fake.Fail("Erro de comunicação com x: Failed to connect");
   for (int i = 0; i < 3; ++i) errors.push_back(zemotest::ErrorOf([&] { s.ws().StatusService().Execute(); }));
-  auto& c = s.ws().Cancellation();
-  c.chCTe = kKey;
-  c.nProt = "135140000012345";
-  c.xJust = "curta";
+  auto& c = CancellationClient(s, "curta");
   errors.push_back(zemotest::ErrorOf([&] { c.Execute(); }));
   settings.Certificados().Senha = "senha errada";
   errors.push_back(zemotest::ErrorOf([&] { c.Execute(); }));

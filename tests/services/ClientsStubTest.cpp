@@ -64,17 +64,7 @@ TEST(ClientsStubTest, EachClientOverMutualTls) {
        "<retInutCTe versao=\"1.04\" " + kCteNs + "><infInut><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>102</cStat>"
        "<xMotivo>Inutilizacao de numero homologado</xMotivo><cUF>35</cUF><dhRecbto>2012-05-11T08:00:00</dhRecbto>"
        "<nProt>135120000000004</nProt></infInut></retInutCTe>",
-       [](Services& s) -> TWebServicesBase& {
-         auto& v = s.ws().Voiding();
-         v.CNPJ = "11222333000181";
-         v.ano = 12;
-         v.modelo = 57;
-         v.serie = 1;
-         v.nCTIni = 10;
-         v.nCTFin = 20;
-         v.xJust = "Falha no sistema de numeracao";
-         return v;
-       },
+       [](Services& s) -> TWebServicesBase& { return FillVoidingRequest(s.ws().Voiding()); },
        [](Services& s) { return s.ws().Voiding().nProt; }, "135120000000004"},
       {"register", "", "consultaCadastro2Result",
        "<retConsCad versao=\"2.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infCons><verAplic>RS</verAplic>"

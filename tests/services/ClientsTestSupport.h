@@ -91,6 +91,18 @@ struct Services {
   }
 };
 
+// A voiding of the numbers 10 to 20 of series 1, model 57, year 12, with its justification.
+inline ZemoCTeWebServices::TCTeInutilizacao& FillVoidingRequest(ZemoCTeWebServices::TCTeInutilizacao& v) {
+  v.CNPJ = "11222333000181";
+  v.ano = 12;
+  v.modelo = 57;
+  v.serie = 1;
+  v.nCTIni = 10;
+  v.nCTFin = 20;
+  v.xJust = "Falha no sistema de numeracao";
+  return v;
+}
+
 // A SOAP 1.2 reply whose result element `result` holds `content`.
 inline std::string Reply(const std::string& result, const std::string& content) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -67,6 +68,10 @@ const std::string kCanName = kKey + "11011101-procEventoCTe.xml";
 const std::string kEpecName = kKey + "11011301-procEventoCTe.xml";
 const std::string kRegistered = "Evento registrado e vinculado a CT-e";
 const std::string kNoResult = "A resposta do Envio de Evento não contém nenhum resultado.";
+std::string ForeignKey(const std::string& answered) {
+  return "A resposta refere-se à chave de acesso \"" + answered + "\", não à chave \"" + kKey +
+         "\"; nenhum documento ou arquivo foi atualizado.";
+}
 
 class EventSubmissionTest : public ::testing::TestWithParam<EventCase> {};
 
@@ -151,9 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"FirstResultOfTheKey", teCCe, true, true, false, false,
                   Answer(Result(135, kOtherKey, "110110", "135140000000008") + kCCeResult), true, 135, kRegistered,
                   kCCeResult, {"saved/17-eve.xml", "saved/17-ped-evento.xml", "saved/" + kCCeName}},
+        // Results about other documents only: nothing is paired or written, and the call failed.
         EventCase{"NoResultOfTheKey", teCCe, false, true, false, false,
-                  Answer(Result(135, kOtherKey, "110110", "135140000000008")), true, 135, kRegistered, "",
-                  {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
+                  Answer(Result(135, kOtherKey, "110110", "135140000000008")), false, 135,
+                  ForeignKey(kOtherKey), "", {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
+        EventCase{"ResultNamingAPath", teCCe, false, true, true, false,
+                  Answer(Result(135, "../../x", "110110", "135140000000008")), false, 135, ForeignKey("../../x"), "",
+                  {"cce/17-eve.xml", "cce/17-ped-evento.xml", "saved/17-eve.xml", "saved/17-ped-evento.xml"}},
+        EventCase{"KeylessResultBeforeAForeignOne", teCancelamento, false, true, false, false,
+                  Answer(Result(135, "", "110111", "135140000000008") +
+                         Result(135, kOtherKey, "110111", "135140000000009")),
+                  false, 135, ForeignKey(kOtherKey), "", {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
+        // Results that name no key keep what their code says, and are paired with nothing.
+        EventCase{"ResultsWithoutKey", teCCe, false, true, true, false,
+                  Answer(Result(135, "", "110110", "135140000000008")), true, 135, kRegistered, "",
+                  {"cce/17-eve.xml", "cce/17-ped-evento.xml", "saved/17-eve.xml", "saved/17-ped-evento.xml"}},
         EventCase{"Refused", teCCe, false, true, true, false,
                   Answer(Result(573, kKey, "110110", "135140000000009")), false, 573,
                   "Rejeicao: Duplicidade de evento", "",
@@ -178,6 +195,53 @@ TEST(EventSubmissionSummaryTest, SummaryOfTheFirstResultAndOfAnAnswerWithout) {
                                                "Recebimento : 20/03/2014 10:30:05",
                                                kNoResult}));
   EXPECT_EQ(s.log, s.shown);
+}
+
+// The request copies are written once the call's status is set, under their plain names, and
+// stay so named whether the post fails or not; the envelope copies keep "-soap" in their names.
+TEST(EventSubmissionCopiesTest, WrittenAfterTheStatusAndNamedPlainly) {
+  struct Row {
+    const char* name;
+    bool posted;
+    std::vector<std::string> files;
+    const char* responseFileName;
+  };
+  const std::vector<std::string> requestCopies = {"cce/17-ped-evento.xml", "saved/17-ped-evento-soap.xml",
+                                                  "saved/17-ped-evento.xml"};
+  for (const Row& r : {Row{"failed post", false, requestCopies, "earlier-eve.xml"},
+                       Row{"answered post", true,
+                           {"cce/17-eve.xml", "cce/17-ped-evento.xml", "cce/" + kCCeName, "saved/17-eve-soap.xml",
+                            "saved/17-eve.xml", "saved/17-ped-evento-soap.xml", "saved/17-ped-evento.xml",
+                            "saved/" + kCCeName},
+                           "17-eve.xml"}}) {
+    SCOPED_TRACE(r.name);
+    Services s;
+    s.settings().Geral().Salvar = true;
+    s.settings().WebServices().Salvar = true;
+    s.settings().Arquivos().Salvar = true;
+    AddEvent(s, teCCe, kKey);
+    std::vector<std::pair<int, std::vector<std::string>>> filesByStatus;
+    s.component.OnStatusChange = [&](ZemoCTe::TZemoCTe& sender) {
+      filesByStatus.emplace_back(sender.Status(), s.FileNames());
+    };
+    auto& client = s.ws().EventSubmission();
+    client.idLote = 17;
+    client.RequestFileName = "earlier-ped-evento.xml";
+    client.ResponseFileName = "earlier-eve.xml";
+    if (r.posted)
+      s.fake.Reply(200, Reply("cteRecepcaoEventoResult", Answer(kCCeResult)));
+    else
+      s.fake.Fail("Erro de comunicação com x: Connection refused");
+
+    const std::string error = zemotest::ErrorOf([&] { client.Execute(); });
+    EXPECT_EQ(error, r.posted ? "" : "Erro de comunicação com x: Connection refused");
+    ASSERT_FALSE(filesByStatus.empty());
+    EXPECT_EQ(filesByStatus.front(), (std::pair<int, std::vector<std::string>>{11, {}}));
+    EXPECT_EQ(filesByStatus.back().first, 0);
+    EXPECT_EQ(s.FileNames(), r.files);
+    EXPECT_EQ(client.RequestFileName, "17-ped-evento.xml");
+    EXPECT_EQ(client.ResponseFileName, r.responseFileName);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

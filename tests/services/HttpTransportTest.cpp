@@ -74,6 +74,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// What one post gave: the reply, or the transport's error.
+struct Outcome {
+  std::optional<THttpReply> reply;
+  std::string error;
+};
+
+Outcome PostTo(TCurlTransport& transport, const std::string& url) {
+  Outcome outcome;
+  try {
+    outcome.reply = transport.Post(url, Action, Envelope);
+  } catch (const ETransportError& e) {
+    outcome.error = e.Message();
+  }
+  return outcome;
+}
+
 struct TlsCase {
   const char* name;
   bool trustedServer;
@@ -97,14 +113,7 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
   TTransportOptions options = ClientOptions(c.clientCertificate);
   options.TimeoutMs = c.timeoutMs;
   TCurlTransport transport(options);
-
-  std::optional<THttpReply> reply;
-  std::string error;
-  try {
-    reply = transport.Post(stub.Url(Path), Action, Envelope);
-  } catch (const ETransportError& e) {
-    error = e.Message();
-  }
+  const auto [reply, error] = PostTo(transport, stub.Url(Path));
   stub.Wait();
 
   if (c.errorPart != nullptr) {
@@ -150,6 +159,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
                                            TlsCase{"SilentServer", true, true, Silent, 300, "timed out", 0, true},
                                            TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct BigReplyCase {
+  const char* name;
+  zemotest::StubFraming framing;
+  std::size_t piece;   // bytes of the body's piece
+  std::size_t repeat;  // pieces sent
+  bool accepted;
+};
+
+void PrintTo(const BigReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class TransportBigReplyTest : public ::testing::TestWithParam<BigReplyCase> {};
+
+// A body is taken up to the bound and no further, however it is delimited: past it the
+// transfer ends, and what the server could still push is a fraction of a large body.
+TEST_P(TransportBigReplyTest, BodyIsBounded) {
+  const BigReplyCase& c = GetParam();
+  HttpsStub stub(StubOptions(true));
+  StubReply reply;
+  reply.body = std::string(c.piece, 'x');
+  reply.repeat = c.repeat;
+  reply.framing = c.framing;
+  stub.DefaultReply(reply);
+  TCurlTransport transport(ClientOptions(true));
+  const auto [received, error] = PostTo(transport, stub.Url(Path));
+  stub.Wait();
+
+  const std::size_t size = c.piece * c.repeat;
+  if (c.accepted) {
+    ASSERT_TRUE(received) << error;
+    EXPECT_EQ(received->Status, 200);
+    EXPECT_EQ(received->Body.size(), size);
+    EXPECT_EQ(stub.BodyBytesSent(), size);
+    return;
+  }
+  EXPECT_FALSE(received);
+  EXPECT_EQ(error, "A resposta do WebService " + stub.Url(Path) + " ultrapassa o limite de 4 MiB (4194304 bytes) e foi recusada.");
+  if (size > 8 * MaxReplyBytes) {
+    EXPECT_LT(stub.BodyBytesSent(), size / 2);
+    EXPECT_EQ(stub.Failures(), std::vector<std::string>{"reply cut short"});
+  }
+}
+
+constexpr std::size_t KiB64 = 64 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportBigReplyTest,
+    ::testing::Values(BigReplyCase{"AnnouncedAtTheBound", zemotest::StubFraming::Length, KiB64, 64, true},
+                      BigReplyCase{"ChunkedAtTheBound", zemotest::StubFraming::Chunked, KiB64, 64, true},
+                      BigReplyCase{"UnannouncedAtTheBound", zemotest::StubFraming::Close, KiB64, 64, true},
+                      BigReplyCase{"AnnouncedPastTheBound", zemotest::StubFraming::Length, MaxReplyBytes + 1, 1, false},
+                      BigReplyCase{"ChunkedPastTheBound", zemotest::StubFraming::Chunked, MaxReplyBytes + 1, 1, false},
+                      BigReplyCase{"UnannouncedPastTheBound", zemotest::StubFraming::Close, MaxReplyBytes + 1, 1, false},
+                      BigReplyCase{"AnnouncedHuge", zemotest::StubFraming::Length, KiB64, 1024, false},
+                      BigReplyCase{"ChunkedHuge", zemotest::StubFraming::Chunked, KiB64, 1024, false},
+                      BigReplyCase{"UnannouncedHuge", zemotest::StubFraming::Close, KiB64, 1024, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransportTest, ErrorStatusCarriesTheFaultReason) {
   HttpsStub stub(StubOptions(true));
@@ -209,12 +275,7 @@ TEST(TransportTest, ProxyHostRoutesThroughTheProxyAndItsPasswordStaysOut) {
   options.ProxyUser = "usuario";
   options.ProxyPass = "segredo-do-proxy";
   TCurlTransport transport(options);
-  std::string error;
-  try {
-    transport.Post("https://127.0.0.1:9" + std::string(Path), Action, Envelope);
-  } catch (const ETransportError& e) {
-    error = e.Message();
-  }
+  const std::string error = PostTo(transport, "https://127.0.0.1:9" + std::string(Path)).error;
   proxy.Wait();
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error.find("segredo-do-proxy"), std::string::npos) << error;
@@ -237,28 +298,48 @@ TEST(TransportTest, OnlyHttpsIsSpoken) {
 struct FaultCase {
   const char* name;
   const char* body;
-  const char* reason;
+  bool mayBeFault;                    // worth parsing for a fault
+  std::optional<std::string> fault;  // the fault's reason; none when no fault
 };
 
-TEST(TransportTest, SoapFaultReason) {
+TEST(TransportTest, SoapFault) {
   const std::vector<FaultCase> cases = {
-      {"soap 1.2", Fault12, "Rejeição: Certificado inválido"},
+      {"soap 1.2", Fault12, true, "Rejeição: Certificado inválido"},
       {"soap 1.1",
        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>s:Server</faultcode>"
        "<faultstring> Servidor indispon\xC3\xADvel </faultstring></s:Fault></s:Body></s:Envelope>",
-       "Servidor indisponível"},
-      {"no fault", Answer, ""},
+       true, "Servidor indisponível"},
+      {"soap 1.2 without a reason",
+       "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body><env:Fault>"
+       "<env:Code><env:Value>env:Sender</env:Value></env:Code></env:Fault></env:Body></env:Envelope>",
+       true, ""},
+      {"soap 1.1 empty and unprefixed",
+       "<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Body><Fault/></Body></Envelope>", true, ""},
+      {"no fault", Answer, false, std::nullopt},
+      {"the word in a text", "<r><xMotivo>Fault tolerance: soap:Fault</xMotivo></r>", false, std::nullopt},
+      {"a tag of another name", "<r><FaultCount>1</FaultCount></r>", false, std::nullopt},
       {"fault outside the soap namespace",
-       "<Envelope><Body><Fault><Reason><Text>x</Text></Reason></Fault></Body></Envelope>", ""},
-      {"not xml", "<html><body>502 Bad Gateway", ""},
-      {"empty", "", ""},
+       "<Envelope><Body><Fault><Reason><Text>x</Text></Reason></Fault></Body></Envelope>", true, std::nullopt},
+      {"not xml", "<html><body>502 Bad Gateway <Fault>", true, std::nullopt},
+      {"empty", "", false, std::nullopt},
+      // A body with a document type declaration is never parsed.
       {"entity from outside",
        "<!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><soap:Envelope "
        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason><soap:Text>&x;"
        "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>",
-       ""},
+       true, std::nullopt},
+      {"internal entity",
+       "<!DOCTYPE e [<!ENTITY x \"motivo\">]><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+       "<soap:Body><soap:Fault><soap:Reason><soap:Text>&x;</soap:Text></soap:Reason></soap:Fault></soap:Body>"
+       "</soap:Envelope>",
+       true, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(SoapFaultReason(c.body), c.reason) << c.name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MayBeSoapFault(c.body), c.mayBeFault);
+    EXPECT_EQ(SoapFault(c.body), c.fault);
+    EXPECT_EQ(SoapFaultReason(c.body), c.fault.value_or(""));
+  }
 }
 
 }  // namespace

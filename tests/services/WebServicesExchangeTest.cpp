@@ -1,6 +1,7 @@
 // The SOAP exchange every client performs, driven through a client of the tests' own on the fake
 // transport: envelope, status, copies, post, reply decoding, and each way it can fail.
 #include <gtest/gtest.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,12 +10,15 @@
 #include <ostream>
 #include <optional>
 #include <set>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
 #include "cte/CTeComponent.h"
 #include "foundation/Exceptions.h"
 #include "services/CTeWebServices.h"
+#include "services/Certificados.h"
+#include "services/HttpTransport.h"
 #include "tests/cte/TempFolder.h"
 #include "tests/services/ServicesSupport.h"
 #include "tests/support/FakeTransport.h"
@@ -63,6 +67,7 @@ constexpr TExchangeRow TestRow{1, "http://www.portalfiscal.inf.br/cte", "CteStat
 class TestClient : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
+  using TWebServicesBase::ClientCertificateOf;
   using TWebServicesBase::Exchange;
   bool afterExchangeRan = false;
 
@@ -146,6 +151,42 @@ TEST_P(WebServicesExchangeTest, Exchange) {
 const std::string Soap = Reply(Answer);
 const std::string EscapedSoap = Reply(EscapedAnswer);
 const std::string NotUtf8 = Reply("<r>Servi\xE7o</r>");
+// A good reply padded with blanks after its envelope to `size` bytes.
+std::string PaddedTo(std::size_t size) { return Soap + std::string(size - Soap.size(), ' '); }
+const std::string AtTheBound = PaddedTo(ZemoHttpTransport::MaxReplyBytes);
+const std::string PastTheBound = PaddedTo(ZemoHttpTransport::MaxReplyBytes + 1);
+// Entities defined to grow a thousandfold at each level, and one naming a local file.
+const std::string Laughs =
+    "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;"
+    "&lol;&lol;&lol;\"><!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>" +
+    Reply("<retConsStatServCte versao=\"1.04\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><cStat>107</cStat>"
+          "<xMotivo>&lol3;</xMotivo></retConsStatServCte>");
+const std::string EscapedLocalFile =
+    Reply("&lt;!DOCTYPE r [&lt;!ENTITY x SYSTEM \"file:///etc/hostname\"&gt;]&gt;&lt;retConsStatServCte versao=\"1.04\" "
+          "xmlns=\"http://www.portalfiscal.inf.br/cte\"&gt;&lt;cStat&gt;107&lt;/cStat&gt;&lt;xMotivo&gt;&amp;x;"
+          "&lt;/xMotivo&gt;&lt;/retConsStatServCte&gt;");
+// "Rejeição: CNPJ não autorizado" in UTF-8, as a server sends it.
+const std::string Fault12 =
+    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault>"
+    "<soap:Reason><soap:Text>Rejei\xC3\xA7\xC3\xA3o: CNPJ n\xC3\xA3o autorizado</soap:Text>"
+    "</soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
+const std::string Fault11 =
+    "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault><faultcode>s:Server</faultcode>"
+    "<faultstring>Server was unable to process request.</faultstring></s:Fault></s:Body></s:Envelope>";
+const std::string FaultWithoutReason =
+    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Code>"
+    "<soap:Value>soap:Receiver</soap:Value></soap:Code></soap:Fault></soap:Body></soap:Envelope>";
+// An answer whose text speaks of a fault is no fault.
+const std::string FaultInText = "<r><xMotivo>Fault: &lt;soap:Fault&gt;</xMotivo></r>";
+
+const std::map<std::string, std::string> RequestCopies = {{"pfx-ped-sta.xml", Line(Request)},
+                                                          {"pfx-ped-sta-soap.xml", Line(Envelope)}};
+constexpr const char* TooLarge =
+    "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx ultrapassa o limite de 4 MiB (4194304 bytes) "
+    "e foi recusada.";
+constexpr const char* DocumentType =
+    "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx contém uma declaração de tipo de documento "
+    "(<!DOCTYPE), que uma mensagem SOAP não pode ter, e foi recusada.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebServicesExchangeTest,
@@ -194,8 +235,60 @@ INSTANTIATE_TEST_SUITE_P(
                       {"pfx-ped-sta-soap.xml", Line(Envelope)},
                       {"pfx-sta.xml", Line(NotUtf8)},
                       {"pfx-sta-soap.xml", Line(NotUtf8)}},
-                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"}),
+                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        // Nothing of a refused reply is kept: the request copies alone are on disk.
+        ExchangeCase{"ReplyAtTheBound", false, false, [](auto& f) { f.Reply(200, AtTheBound); }, nullptr,
+                     Answer.c_str(), {}, "", ""},
+        ExchangeCase{"ReplyPastTheBound", true, true, [](auto& f) { f.Reply(200, PastTheBound); }, TooLarge, nullptr,
+                     RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"ErrorReplyPastTheBound", true, true,
+                     [](auto& f) { f.Reply(500, Fault12 + std::string(ZemoHttpTransport::MaxReplyBytes, ' ')); },
+                     TooLarge, nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"DocumentTypeInTheBody", true, true, [](auto& f) { f.Reply(200, Laughs); }, DocumentType, nullptr,
+                     RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"DocumentTypeInTheEscapedResult", true, true, [](auto& f) { f.Reply(200, EscapedLocalFile); },
+                     DocumentType, nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"DocumentTypeUnderAnErrorStatus", false, false, [](auto& f) { f.Reply(500, Laughs); },
+                     DocumentType, nullptr, {}, "", ""},
+        // A fault is a failure whatever the status it comes with.
+        ExchangeCase{"Soap12FaultUnderSuccess", true, true, [](auto& f) { f.Reply(200, Fault12); },
+                     "O WebService respondeu com o status HTTP 200 e uma falha SOAP: Rejeição: CNPJ não autorizado",
+                     nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"Soap11FaultUnderSuccess", false, false, [](auto& f) { f.Reply(202, Fault11); },
+                     "O WebService respondeu com o status HTTP 202 e uma falha SOAP: Server was unable to process "
+                     "request.",
+                     nullptr, {}, "", ""},
+        ExchangeCase{"FaultWithoutReasonUnderSuccess", false, false, [](auto& f) { f.Reply(200, FaultWithoutReason); },
+                     "O WebService respondeu com o status HTTP 200 e uma falha SOAP sem motivo.", nullptr, {}, "", ""},
+        ExchangeCase{"FaultInTheAnswersText", false, false, [](auto& f) { f.Reply(200, Reply(FaultInText)); },
+                     nullptr, FaultInText.c_str(), {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The signing certificate identifies the client too; one the connection cannot use (here, without
+// its key) stops the call before the post, logged and raised.
+TEST(WebServicesExchange, CertificateTheConnectionCannotUse) {
+  TZemoCTe component;
+  std::vector<std::string> logged;
+  component.OnGerarLog = [&](const std::string& m) { logged.push_back(m); };
+  TestClient client(component);
+  const auto usable = zemotest::ClientCertificate();
+  EXPECT_FALSE(client.ClientCertificateOf(*usable).Empty());
+  EXPECT_TRUE(logged.empty());
+
+  const ZemoCertificados::TCertificado withoutKey(X509_dup(usable->Certificado()), nullptr, {}, "sem-chave.pfx");
+  std::string error;
+  bool generalClass = false;
+  try {
+    client.ClientCertificateOf(withoutKey);
+  } catch (const Exception& e) {
+    error = e.Message();
+    generalClass = typeid(e) == typeid(Exception);
+  }
+  const std::string text = "Erro OnBeforePost: o certificado " + usable->NumeroSerie() + " não pode ser usado na conexão";
+  EXPECT_EQ(error, text);
+  EXPECT_TRUE(generalClass);
+  EXPECT_EQ(logged, std::vector<std::string>{"ERRO: " + text});
+}
 
 // The library's single-byte text becomes UTF-8 on the wire, and only there.
 TEST(WebServicesExchange, RequestIsPostedAsUtf8) {

@@ -2,6 +2,8 @@
 // server, byte for byte, and what never does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "foundation/Exceptions.h"
 #include "services/CTeUtil.h"
 #include "services/CTeWebServices.h"
+#include "tests/cte/TempFolder.h"
 #include "tests/services/ServicesSupport.h"
 #include "tests/support/HttpsStub.h"
 #include "tests/support/TestPki.h"
@@ -115,4 +118,45 @@ TEST(WebServicesStubTest, OversizedBatchReachesNoServer) {
       EXPECT_TRUE(stub.Failures().empty());
     }
   }
+}
+
+// A status reply of tens of megabytes, sent without announcing its length: the transfer ends at
+// the bound, the call fails with the cause, and nothing of the reply reaches the disk.
+TEST(WebServicesStubTest, HugeReplyIsCutAndNothingOfItIsSaved) {
+  HttpsStub stub(StubOptions(1));
+  StubReply reply;
+  reply.body = std::string(64 * 1024, ' ');
+  reply.repeat = 800;  // 50 MiB
+  reply.framing = zemotest::StubFraming::Chunked;
+  stub.DefaultReply(reply);
+  ZemoCTeUtil::TLocalServiceHost local(stub.Url(""));
+  TempFolder folder;
+  TZemoCTe component;
+  Configure(component);
+  component.Configuracoes().Geral().SetPathSalvar(folder.Prefix());
+  component.Configuracoes().Geral().Salvar = true;
+  component.Configuracoes().WebServices().Salvar = true;
+
+  auto& status = component.WebServices().StatusService();
+  std::string error;
+  try {
+    status.Execute();
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  stub.Wait();
+
+  const std::string url = CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skStatusServico);
+  EXPECT_EQ(error, "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n- A resposta do "
+                   "WebService " + url + " ultrapassa o limite de 4 MiB (4194304 bytes) e foi recusada.");
+  EXPECT_LT(stub.BodyBytesSent(), reply.body.size() * reply.repeat / 2);
+  std::vector<std::string> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = entry.path().filename().string();
+    saved.push_back(name.substr(name.find('-')));  // without the time stamp
+  }
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"-ped-sta-soap.xml", "-ped-sta.xml"}));
+  EXPECT_EQ(status.SoapResponse, "");
+  EXPECT_EQ(component.Status(), 0);
 }

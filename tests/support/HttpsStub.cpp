@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -153,6 +154,11 @@ std::vector<std::string> HttpsStub::Failures() const {
   return failures_;
 }
 
+std::size_t HttpsStub::BodyBytesSent() const {
+  std::lock_guard lock(mutex_);
+  return bodyBytesSent_;
+}
+
 void HttpsStub::Fail(std::string why) {
   std::lock_guard lock(mutex_);
   failures_.push_back(std::move(why));
@@ -235,17 +241,44 @@ void HttpsStub::Serve(int fd) {
     }
     return;
   }
-  std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) + "\r\n" +
-                         "Content-Type: " + reply.contentType + "\r\n" +
-                         "Content-Length: " + std::to_string(reply.body.size()) + "\r\n" +
-                         "Connection: close\r\n\r\n" + reply.body;
-  std::size_t sent = 0;
-  while (sent < response.size()) {
-    const int n = SSL_write(ssl.get(), response.data() + sent, static_cast<int>(response.size() - sent));
-    if (n <= 0) return Fail("reply cut short");
-    sent += static_cast<std::size_t>(n);
+  SendReply(ssl.get(), reply);
+}
+
+bool HttpsStub::WriteAll(SSL* ssl, std::string_view data, bool body) {
+  while (!data.empty()) {
+    const int n = SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 16)));
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    if (body) {
+      std::lock_guard lock(mutex_);
+      bodyBytesSent_ += static_cast<std::size_t>(n);
+    }
   }
-  SSL_shutdown(ssl.get());
+  return true;
+}
+
+void HttpsStub::SendReply(SSL* ssl, const StubReply& reply) {
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) + "\r\n" +
+                     "Content-Type: " + reply.contentType + "\r\n";
+  if (reply.framing == StubFraming::Length)
+    head += "Content-Length: " + std::to_string(reply.body.size() * reply.repeat) + "\r\n";
+  if (reply.framing == StubFraming::Chunked) head += "Transfer-Encoding: chunked\r\n";
+  head += "Connection: close\r\n\r\n";
+  if (!WriteAll(ssl, head)) return Fail("reply cut short");
+
+  std::string chunkHead;
+  if (reply.framing == StubFraming::Chunked) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", reply.body.size());
+    chunkHead = size;
+  }
+  for (std::size_t i = 0; i < reply.repeat && !reply.body.empty(); ++i) {
+    const bool written = (chunkHead.empty() || WriteAll(ssl, chunkHead)) && WriteAll(ssl, reply.body, true) &&
+                         (chunkHead.empty() || WriteAll(ssl, "\r\n"));
+    if (!written) return Fail("reply cut short");
+  }
+  if (reply.framing == StubFraming::Chunked && !WriteAll(ssl, "0\r\n\r\n")) return Fail("reply cut short");
+  SSL_shutdown(ssl);
 }
 
 StubReply HttpsStub::ReplyFor(const StubRequest& request) const {

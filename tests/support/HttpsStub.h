@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,11 +19,20 @@
 
 namespace zemotest {
 
+// How a reply's body is delimited.
+enum class StubFraming {
+  Length,   // Content-Length announces it
+  Chunked,  // Transfer-Encoding: chunked, no length announced
+  Close,    // neither: the body ends when the connection closes
+};
+
 struct StubReply {
   int status = 200;
   std::string body;
   std::string contentType = "application/soap+xml; charset=utf-8";
   bool silent = false;  // read the request, then never answer (until the client goes away)
+  StubFraming framing = StubFraming::Length;
+  std::size_t repeat = 1;  // the body is `body` this many times, sent piece by piece, never held whole
 };
 
 struct StubRequest {
@@ -66,8 +76,12 @@ class HttpsStub {
   // Waits until the stub has ended (bounded by the connection count and the idle time-out).
   void Wait();
   std::vector<StubRequest> Requests() const;
-  // Why connections were dropped (refused handshakes, unreadable requests), in order.
+  // Why connections were dropped (refused handshakes, unreadable requests, replies cut short),
+  // in order.
   std::vector<std::string> Failures() const;
+  // The body bytes of the stub's replies that TLS accepted to send, all connections together:
+  // what the client can have received at most.
+  std::size_t BodyBytesSent() const;
 
  private:
   void Run();
@@ -75,6 +89,9 @@ class HttpsStub {
   StubReply ReplyFor(const StubRequest& request) const;
   void Fail(std::string why);
   bool WaitReadable(int fd) const;
+  // Writes all of `data`, counted in BodyBytesSent when it is `body`; false when the client has gone.
+  bool WriteAll(SSL* ssl, std::string_view data, bool body = false);
+  void SendReply(SSL* ssl, const StubReply& reply);
 
   Options options_;
   SSL_CTX* ctx_ = nullptr;
@@ -88,6 +105,7 @@ class HttpsStub {
   StubReply default_{404, "", "text/plain", false};
   std::vector<StubRequest> requests_;
   std::vector<std::string> failures_;
+  std::size_t bodyBytesSent_ = 0;
   std::thread thread_;
 };
 
