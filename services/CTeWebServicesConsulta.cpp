@@ -62,12 +62,6 @@ void SaveRecord(const ZemoCTeConfiguracoes::TConfiguracoes& settings, const std:
   settings.Geral().SaveFile(name, text1252::ToUtf8(record), folder);
 }
 
-// Why an answer about another key than the queried one changes nothing.
-std::string ForeignKeyMessage(const std::string& answered, const std::string& queried) {
-  return "A resposta refere-se à chave de acesso \"" + answered + "\", não à chave \"" + queried +
-         "\"; nenhum documento ou arquivo foi atualizado.";
-}
-
 // A record that would not be well-formed XML is not kept; the reason joins the result message.
 bool KeepRecord(const std::string& record, std::string& resultMessage) {
   std::string error;
@@ -234,7 +228,7 @@ bool TCTeConsulta::AfterExchange() {
   // Files are named and documents found by the key; one that is not the queried key (a reply
   // naming "../x", or another document) must not choose either, and is no answer to this query.
   if (!ZemoServiceRecords::IsQueriedKey(answeredKey, chCTe)) {
-    ResultMessage = ForeignKeyMessage(answeredKey, chCTe);
+    ResultMessage = ZemoServiceRecords::ForeignKeyMessage(answeredKey, chCTe);
     return false;
   }
 
@@ -370,7 +364,7 @@ bool TCTeCancelamento::AfterExchange() {
   // A cancellation of another key than the one sent is no answer to this request: it neither
   // updates a document nor makes a record.
   if (!ZemoServiceRecords::IsQueriedKey(answer.chCTe, chCTe)) {
-    ResultMessage = ForeignKeyMessage(answer.chCTe, chCTe);
+    ResultMessage = ZemoServiceRecords::ForeignKeyMessage(answer.chCTe, chCTe);
     return false;
   }
 

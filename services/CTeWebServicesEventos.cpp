@@ -61,13 +61,6 @@ bool TCTeConsultaCadastro::AfterExchange() {
 
 namespace {
 
-// The message of an answer about another document, in the words the situation query and the
-// cancellation use for theirs.
-std::string ForeignKeyMessage(const std::string& answered, const std::string& sent) {
-  return "A resposta refere-se à chave de acesso \"" + answered + "\", não à chave \"" + sent +
-         "\"; nenhum documento ou arquivo foi atualizado.";
-}
-
 // The folder of the correction-letter or cancellation copies while the event folder is not
 // chosen for them; empty for the other types, which get no such copy.
 std::string KindFolder(const ZemoCTeConfiguracoes::TArquivosConf& files, kivConversao::TkivTpEvento type) {
@@ -166,7 +159,7 @@ bool TCTeEnvEvento::AfterExchange() {
   if (registered == nullptr) {
     // Results that name no key at all keep what their code says.
     if (otherKey.empty()) return true;
-    ResultMessage = ForeignKeyMessage(otherKey, sent.InfEvento.chCTe);
+    ResultMessage = ZemoServiceRecords::ForeignKeyMessage(otherKey, sent.InfEvento.chCTe);
     return false;
   }
 

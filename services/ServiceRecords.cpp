@@ -38,6 +38,11 @@ bool IsQueriedKey(std::string_view replyKey, std::string_view queriedKey) {
   return replyKey.size() == 44 && ZemoUtil::IsAllDigits(replyKey) && replyKey == queriedKey;
 }
 
+std::string ForeignKeyMessage(std::string_view answered, std::string_view asked) {
+  return "A resposta refere-se à chave de acesso \"" + std::string(answered) + "\", não à chave \"" +
+         std::string(asked) + "\"; nenhum documento ou arquivo foi atualizado.";
+}
+
 std::string ProcRecord(std::string_view root, std::string_view request, std::string_view reply) {
   const std::string_view answer = WithoutDeclaration(reply);
   if (rtl::Trim(request).empty() || rtl::Trim(answer).empty()) return {};

@@ -24,6 +24,10 @@ inline constexpr std::string_view RecordVersion = "1.04";
 // may a file be named or looked up after it.
 bool IsQueriedKey(std::string_view replyKey, std::string_view queriedKey);
 
+// Why an answer about another key than the one asked about (`answered`, `asked`) changes nothing:
+// the result message every client gives it.
+std::string ForeignKeyMessage(std::string_view answered, std::string_view asked);
+
 // `<?xml version="1.0" encoding="UTF-8" ?>` + `<root versao="1.04" xmlns="(CT-e namespace)">` +
 // the request + the reply + `</root>`, for "procCancCTe" and "procInutCTe". The reply loses a
 // leading XML declaration (it is the content of the SOAP result element). Empty when either part

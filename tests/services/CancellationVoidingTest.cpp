@@ -189,22 +189,12 @@ std::string VoidingAnswer(int cStat, const std::string& xMotivo) {
   return "<retInutCTe versao=\"1.04\" " + kCteNs + ">" + infInut + "</infInut></retInutCTe>";
 }
 
-void FillVoiding(ZemoCTeWebServices::TCTeInutilizacao& v) {
-  v.CNPJ = "11222333000181";
-  v.ano = 12;
-  v.modelo = 57;
-  v.serie = 1;
-  v.nCTIni = 10;
-  v.nCTFin = 20;
-  v.xJust = "Falha no sistema de numeracao";
-}
-
 TEST(VoidingTest, AcceptedVoidingWritesTheRecordNamedAfterTheId) {
   Services s;
   s.settings().Arquivos().Salvar = true;
   s.settings().Geral().Salvar = true;
   auto& client = s.ws().Voiding();
-  FillVoiding(client);
+  FillVoidingRequest(client);
   const std::string answer = VoidingAnswer(102, "Inutilizacao de numero homologado");
   s.fake.Reply(200, Reply("cteInutilizacaoCTResult", answer));
   ASSERT_TRUE(client.Execute());
@@ -237,7 +227,7 @@ TEST(VoidingTest, RefusedVoidingWritesNoRecord) {
   Services s;
   s.settings().Arquivos().Salvar = true;
   auto& client = s.ws().Voiding();
-  FillVoiding(client);
+  FillVoidingRequest(client);
   const std::string refused = VoidingAnswer(241, "Rejeicao: Um numero da faixa ja foi utilizado");
   s.fake.Reply(200, Reply("cteInutilizacaoCTResult", refused));
   EXPECT_FALSE(client.Execute());
@@ -303,7 +293,7 @@ TEST(RecordFoldersTest, FoldersFollowTheMonthlyAndLiteralSettings) {
     s.fake.Reply(200, Reply("cteCancelamentoCTResult", kAccepted));
     ASSERT_TRUE(cancellation.Execute());
     auto& voiding = s.ws().Voiding();
-    FillVoiding(voiding);
+    FillVoidingRequest(voiding);
     s.fake.Reply(200, Reply("cteInutilizacaoCTResult", VoidingAnswer(102, "Inutilizacao de numero homologado")));
     ASSERT_TRUE(voiding.Execute());
 
