@@ -332,8 +332,9 @@ class TCTeConsulta : public TWebServicesBase {
   // The exchange, then: the answer's values kept; the matching document of the collection brought
   // up to date (confirmation, status text, protocol), the authorised document and the combined
   // document-and-events file made from this call's answer and written where the settings say.
-  // Documents and files are touched only when the answer names the queried key (44 digits);
-  // otherwise the result is false and ResultMessage says why. True for cStat 100, 101 or 110.
+  // Documents and files are touched only when the answer names the queried key (44 digits). An
+  // answer naming another key returns false and ResultMessage says why; an answer naming no key
+  // (a denial) keeps its result and its reason and touches nothing. True for cStat 100, 101 or 110.
   bool Execute() override;
 
   std::string chCTe;       // the access key to query (kept: an answer never replaces it)
@@ -362,8 +363,10 @@ class TCTeCancelamento : public TWebServicesBase {
  public:
   using TWebServicesBase::TWebServicesBase;
   // The exchange, then the answer's values; on cStat 101 the matching document is updated and
-  // saved as the settings say and the cancellation record "procCancCTe" is made and written.
-  // An accepted answer about another key than the one sent touches nothing and returns false.
+  // saved as the settings say and the cancellation record "procCancCTe" is made and written. An
+  // answer about another key than the one sent touches nothing and returns false; an answer
+  // without a key keeps its result and touches no document or file (on 101 its record is still
+  // kept in ProcCancCTeXml). A refused call keeps the last accepted call's record.
   bool Execute() override;
 
   std::string chCTe;  // the access key of the CT-e to cancel
