@@ -25,6 +25,7 @@
 #include "foundation/Rtl.h"
 #include "foundation/Text1252.h"
 #include "foundation/Util.h"
+#include "services/CertificadosToken.h"
 
 namespace ZemoCertificados {
 
@@ -40,16 +41,6 @@ struct Deleter {
 };
 using P12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12_free>>;
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
-
-std::string SerialOf(const X509* cert) {
-  BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
-  if (bn == nullptr) return {};
-  char* hex = BN_bn2hex(bn);
-  std::string text = hex ? hex : "";
-  OPENSSL_free(hex);
-  BN_free(bn);
-  return NormalisedSerial(text);
-}
 
 // As the user's store shows it: most specific part first, parts separated by ", ", UTF-8 kept
 // as characters (then stored single-byte like every text of the library).
@@ -233,10 +224,20 @@ std::string NormalisedSerial(std::string_view serial) {
   return text.substr(first);
 }
 
+std::string SerialNumberOf(const X509* cert) {
+  BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+  if (bn == nullptr) return {};
+  char* hex = BN_bn2hex(bn);
+  std::string text = hex ? hex : "";
+  OPENSSL_free(hex);
+  BN_free(bn);
+  return NormalisedSerial(text);
+}
+
 TCertificado::TCertificado(X509* leaf, EVP_PKEY* key, std::vector<X509*> chain, std::string arquivo,
                            std::shared_ptr<const void> origem)
     : leaf_(leaf), key_(key), chain_(std::move(chain)), arquivo_(std::move(arquivo)), origem_(std::move(origem)) {
-  numeroSerie_ = SerialOf(leaf_);
+  numeroSerie_ = SerialNumberOf(leaf_);
   subjectName_ = SubjectOf(leaf_);
   dataVenc_ = ExpiryOf(leaf_);
   cnpj_ = CnpjOf(leaf_);
@@ -301,11 +302,11 @@ PCertificado FindCertificate(const std::string& folder, std::string_view serial,
     if (opened.leaf == nullptr) {
       // No key in the file: its certificates still tell whether it was the one asked for.
       for (int i = 0; i < sk_X509_num(opened.others); ++i)
-        if (SerialOf(sk_X509_value(opened.others, i)) == wanted)
+        if (SerialNumberOf(sk_X509_value(opened.others, i)) == wanted)
           throw Exception("Certificado Digital sem chave privada: " + name);
       continue;
     }
-    if (SerialOf(opened.leaf) != wanted) continue;
+    if (SerialNumberOf(opened.leaf) != wanted) continue;
     if (opened.key == nullptr) throw Exception("Certificado Digital sem chave privada: " + name);
     if (X509_check_private_key(opened.leaf, opened.key) != 1) {
       ERR_clear_error();
@@ -330,9 +331,12 @@ PCertificado FindCertificate(const std::string& folder, std::string_view serial,
 }
 
 void ClearCache() {
-  Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  cache.entries.clear();
+  {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+  }
+  ClearTokenCache();
 }
 
 TProviderModulesFolder::TProviderModulesFolder(std::string folder) {

@@ -65,6 +65,8 @@ using PCertificado = std::shared_ptr<const TCertificado>;
 
 // A serial number as the store compares it: blanks removed, upper case, no leading zeros.
 std::string NormalisedSerial(std::string_view serial);
+// The serial number of a certificate as the store compares it.
+std::string SerialNumberOf(const X509* certificate);
 
 // The certificate whose serial number is `serial` (any case, blanks and leading zeros ignored)
 // from the PKCS#12 files of `folder`, read in sorted file-name order; the first match wins.
@@ -75,7 +77,8 @@ std::string NormalisedSerial(std::string_view serial);
 // gets its own message. The password appears in no message.
 PCertificado FindCertificate(const std::string& folder, std::string_view serial, const std::string& password);
 
-// Empties the cache (the certificates still held by callers stay valid).
+// Empties the cache, the token certificates' too (the certificates still held by callers stay
+// valid).
 void ClearCache();
 
 // ---------------------------------------------------------------------------------------------
