@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/MadeOnce.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPki.h"
 
@@ -22,9 +23,7 @@ void Run(const std::string& command) {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 void Build(SoftToken& token) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zemo-token-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("software token: cannot make " + pattern);
-  token.folder = pattern;  // mkdtemp makes it 0700
+  token.folder = MakePrivateFolder("zemo-token");
   token.module = ZEMO_SOFTHSM2_MODULE;
   token.lockedModule = ZEMO_LOCKED_TOKEN_MODULE;
   token.pin = "31415926";
@@ -49,31 +48,11 @@ void Build(SoftToken& token) {
   }
 }
 
-// Makes the tokens and removes their folder when the test process ends normally.
-struct Holder {
-  SoftToken token;
-  Holder() {
-    try {
-      Build(token);
-    } catch (...) {
-      Remove();
-      throw;
-    }
-  }
-  ~Holder() { Remove(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  void Remove() {
-    std::error_code ignored;
-    if (!token.folder.empty()) std::filesystem::remove_all(token.folder, ignored);
-  }
-};
-
 }  // namespace
 
 const SoftToken& GetSoftToken() {
-  static const Holder holder;
-  return holder.token;
+  static const MadeOnce<SoftToken> token(Build);
+  return token.Value();
 }
 
 }  // namespace zemotest
