@@ -103,18 +103,27 @@ class TCertificadosConf : public TComponent {
   TDateTime DataVenc();
   std::string SubjectName();
   std::string CNPJ();
-  std::string Senha;                    // PIN of the key; secret: never logged, saved or shown
+  // The password of the PKCS#12 file, or the token's PIN when ModuloPKCS11 is set; secret: never
+  // logged, saved or shown.
+  std::string Senha;
   // The folder of PKCS#12 files that stands for the certificate store, ending in "/"; the
   // "certificados" folder beside the program when none is set.
   std::string PathCertificados() const;
   void SetPathCertificados(std::string value) { pathCertificados_ = std::move(value); }
+  // The path of the token maker's PKCS#11 module (a shared library). When set (not blank), the
+  // certificate is looked for on that module's tokens instead of the store folder.
+  std::string ModuloPKCS11;
+  // The label of the token to use among the module's tokens; every present token when blank.
+  std::string RotuloToken;
 
-  // The certificate whose serial is NumeroSerie, opened with Senha, from the store folder; keeps
-  // its expiry, subject and CNPJ (a certificate without CNPJ leaves the kept one). Raises
-  // "Número de Série do Certificado Digital não especificado !" for an empty serial,
-  // "Certificado Digital não encontrado!" when no file holds it, and the store's errors (wrong
-  // password, unreadable file, no private key, "Erro ao criar a chave do CSP."). Nothing kept
-  // is reset on failure.
+  // The certificate whose serial is NumeroSerie: from the tokens of ModuloPKCS11 when it is set
+  // (Senha handed to the token by the first lookup that needs its key; the session is kept for
+  // the process), else from the store folder opened with Senha. Keeps its expiry, subject and
+  // CNPJ (a certificate without CNPJ leaves the kept one). Raises "Número de Série do
+  // Certificado Digital não especificado !" for an empty serial, "Certificado Digital não
+  // encontrado!" when no file or token holds it, and the store's errors (wrong password or PIN,
+  // unreadable file, no private key, "Erro ao criar a chave do CSP.", the token's errors).
+  // Nothing kept is reset on failure.
   ZemoCertificados::PCertificado GetCertificate();
 
  private:

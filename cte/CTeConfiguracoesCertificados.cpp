@@ -4,6 +4,8 @@
 #include "cte/CTeConfiguracoes.h"
 #include "foundation/DFeUtil.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Rtl.h"
+#include "services/CertificadosToken.h"
 
 namespace ZemoCTeConfiguracoes {
 
@@ -30,7 +32,10 @@ std::string TCertificadosConf::CNPJ() {
 ZemoCertificados::PCertificado TCertificadosConf::GetCertificate() {
   const std::string serial = NumeroSerie();
   if (serial.empty()) throw Exception("Número de Série do Certificado Digital não especificado !");
-  ZemoCertificados::PCertificado found = ZemoCertificados::FindCertificate(PathCertificados(), serial, Senha);
+  const std::string module = rtl::Trim(ModuloPKCS11);
+  ZemoCertificados::PCertificado found =
+      module.empty() ? ZemoCertificados::FindCertificate(PathCertificados(), serial, Senha)
+                     : ZemoCertificados::FindTokenCertificate(module, rtl::Trim(RotuloToken), serial, Senha);
   if (!found) throw Exception("Certificado Digital não encontrado!");
   dataVenc_ = found->DataVenc();
   subjectName_ = found->SubjectName();

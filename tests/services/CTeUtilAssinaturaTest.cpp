@@ -1,12 +1,16 @@
 // Signing: the text kept byte for byte around one Signature element, every signature verified by
-// xmlsec1 against the test CA, and the failures with their messages.
+// xmlsec1 against the test CA, the failures with their messages, and signing with a key that stays
+// on a token from two threads at once.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "services/CTeUtil.h"
+#include "services/CertificadosToken.h"
 #include "tests/services/ServicesSupport.h"
+#include "tests/support/SoftToken.h"
 
 namespace {
 
@@ -184,6 +188,30 @@ TEST_F(SigningTest, FailuresRaiseTheirMessagesAndReturnNoText) {
     EXPECT_EQ(ErrorOf([&] { CTeUtil::Sign(c.xml, *certificate_, signedXml, message); }), c.message) << c.name;
     EXPECT_EQ(signedXml, "") << c.name;
     EXPECT_EQ(message, "") << c.name;
+  }
+}
+
+TEST(TokenSigningTest, TwoThreadsSignWithTheTokenKeyAndEverySignatureVerifies) {
+  const SoftToken& token = GetSoftToken();
+  const ZemoCertificados::PCertificado certificate =
+      ZemoCertificados::FindTokenCertificate(token.module, token.label, GetTestPki().clientSerialHex, token.pin);
+  ASSERT_NE(certificate, nullptr);
+  constexpr std::size_t kPerThread = 3;
+  std::vector<std::string> signedXml(2 * kPerThread), errors(2 * kPerThread);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t * kPerThread; i < (t + 1) * kPerThread; ++i) {
+        std::string message;
+        errors[i] = ErrorOf([&] { CTeUtil::Sign(kSignCases[i].text(), *certificate, signedXml[i], message); });
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < signedXml.size(); ++i) {
+    SCOPED_TRACE(kSignCases[i].name);
+    EXPECT_EQ(errors[i], "");
+    std::string output;
+    EXPECT_TRUE(VerifiedByXmlsec1(signedXml[i], kSignCases[i].idElement, output)) << output;
   }
 }
 

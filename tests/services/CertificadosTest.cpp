@@ -1,7 +1,13 @@
 // The certificate lookup of the settings over a folder of PKCS#12 files: the serial as users
-// type it, the store's order, and the clear errors for a wrong password, a file without key and
-// unreadable files. The password never appears in a message.
+// type it, the store's order, files of the older encryption, and the clear errors for a wrong
+// password, a file without key, unreadable files and a missing legacy module. The password never
+// appears in a message.
+#include <openssl/err.h>
+#include <openssl/pkcs12.h>
+
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -46,11 +52,38 @@ struct LookupCase {
   std::string error;      // "" when found; "%" stands for the store folder
   std::string subject;
   std::string cnpj;
+  std::string modulesFolder = {};  // where OpenSSL's provider modules are looked for; its own when empty
 };
+
+// The client's key and certificate (with the CA) exported by the openssl tool the older way
+// (RC2-40 for the certificates, 3DES for the key), as files made by older systems are.
+std::string MakeLegacyP12(const std::filesystem::path& file) {
+  const TestPki& pki = GetTestPki();
+  const std::string command = "openssl pkcs12 -export -legacy -in '" + pki.clientCertPem + "' -inkey '" +
+                              pki.clientKeyPem + "' -certfile '" + pki.caCert + "' -passout 'pass:" +
+                              pki.clientPassword + "' -out '" + file.string() + "' 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  // Only a file that OpenSSL's default provider alone cannot open tests anything.
+  const std::string bytes = ReadFile(file);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &data, static_cast<long>(bytes.size()));
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  EXPECT_TRUE(p12 != nullptr && PKCS12_parse(p12, pki.clientPassword.c_str(), &key, &cert, nullptr) != 1);
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  PKCS12_free(p12);
+  ERR_clear_error();
+  return file.string();
+}
 
 TEST(CertificadosTest, LookupCases) {
   const TestPki& pki = GetTestPki();
   const std::string pass = pki.clientPassword;
+  TempFolder root;
+  const std::string legacy = MakeLegacyP12(root.Path() / "legado-origem.pfx");
+  const std::filesystem::path noModules = root.Path() / "sem-modulos";
+  std::filesystem::create_directories(noModules);
   const std::vector<LookupCase> cases = {
       {"serial com brancos, zeros e minúsculas", {{"cliente.pfx", pki.clientP12}}, pki.clientSerialVariant, pass, "",
        pki.clientSubject, pki.clientCnpj},
@@ -76,8 +109,16 @@ TEST(CertificadosTest, LookupCases) {
        "Certificado Digital sem chave privada: %cliente.pfx", "", ""},
       {"arquivo ilegível", {{"quebrado.pfx", ""}, {"cliente.pfx", pki.noCnpjP12}}, pki.clientSerialHex, pass,
        "Arquivo de Certificado Digital ilegível: %quebrado.pfx", "", ""},
+      {"cifra antiga", {{"legado.pfx", legacy}}, pki.clientSerialVariant, pass, "", pki.clientSubject, pki.clientCnpj},
+      {"cifra antiga, senha errada", {{"legado.pfx", legacy}}, pki.clientSerialHex, "senha-errada",
+       "Senha do Certificado Digital não confere com o arquivo: %legado.pfx", "", ""},
+      {"cifra antiga sem o módulo legacy", {{"legado.pfx", legacy}}, pki.clientSerialHex, pass,
+       "Não foi possível carregar o módulo legacy do OpenSSL (pasta " + noModules.string() +
+           "), necessário para ler Certificado Digital com cifra antiga: %legado.pfx",
+       "", "", noModules.string()},
+      {"cifra atual sem o módulo legacy", {{"cliente.pfx", pki.clientP12}}, pki.clientSerialHex, pass, "",
+       pki.clientSubject, pki.clientCnpj, noModules.string()},
   };
-  TempFolder root;
   int n = 0;
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -89,6 +130,8 @@ TEST(CertificadosTest, LookupCases) {
       else
         std::filesystem::copy_file(f.source, folder / f.name);
     }
+    std::optional<ZemoCertificados::TProviderModulesFolder> modules;
+    if (!c.modulesFolder.empty()) modules.emplace(c.modulesFolder);
     TConfiguracoes conf(nullptr);
     auto& cert = conf.Certificados();
     cert.SetPathCertificados(folder.string());

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/MadeOnce.h"
+
 namespace zemotest {
 namespace {
 
@@ -138,9 +140,7 @@ std::vector<Name> ClientSubject(const std::string& cn) {
 }
 
 void Build(TestPki& pki) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zemo-pki-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("test PKI: cannot make " + pattern);
-  pki.folder = pattern;  // mkdtemp makes it 0700
+  pki.folder = MakePrivateFolder("zemo-pki");
   const auto file = [&](const char* name) { return pki.folder + "/" + name; };
 
   const std::vector<std::pair<int, std::string>> caExtensions = {
@@ -232,31 +232,11 @@ void Build(TestPki& pki) {
   WriteFile(pki.noCnpjP12, P12(pki.clientPassword, clientKey.get(), noCnpj.get(), ca.get()));
 }
 
-// Makes the PKI and removes its folder when the test process ends normally.
-struct Holder {
-  TestPki pki;
-  Holder() {
-    try {
-      Build(pki);
-    } catch (...) {
-      Remove();
-      throw;
-    }
-  }
-  ~Holder() { Remove(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  void Remove() {
-    std::error_code ignored;
-    if (!pki.folder.empty()) std::filesystem::remove_all(pki.folder, ignored);
-  }
-};
-
 }  // namespace
 
 const TestPki& GetTestPki() {
-  static const Holder holder;
-  return holder.pki;
+  static const MadeOnce<TestPki> pki(Build);
+  return pki.Value();
 }
 
 }  // namespace zemotest
