@@ -3,6 +3,10 @@
 // values and attributes out of the element most recently extracted (namespace kivLeitor).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -16,16 +20,61 @@ namespace kivLeitor {
 using kivGerador::FieldKind;
 using kivGerador::TFieldValue;
 
+// The text a reader reads: assigned whole and never changed in place, so that the reader tells
+// in an instant whether it still reads the text it knows positions in. It reads as a std::string;
+// a reference to that string lasts until the next assignment.
+class TLeitorText {
+ public:
+  // Made and assigned like the string it stands for.
+  TLeitorText();
+  TLeitorText(std::string text);
+  TLeitorText(const char* text);
+  TLeitorText& operator=(std::string text);
+  TLeitorText& operator=(const char* text);
+  void assign(const char* data, std::size_t size) { *this = std::string(data, size); }
+  void clear() { *this = std::string(); }
+
+  // Read as the string itself, without a copy.
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+  bool empty() const { return text_->empty(); }
+  std::size_t size() const { return text_->size(); }
+  const char* data() const { return text_->data(); }
+  const char* c_str() const { return text_->c_str(); }
+  char operator[](std::size_t index) const { return (*text_)[index]; }
+  std::size_t find(std::string_view what, std::size_t from = 0) const { return text_->find(what, from); }
+  std::size_t rfind(std::string_view what, std::size_t from = std::string::npos) const {
+    return text_->rfind(what, from);
+  }
+  std::string substr(std::size_t from, std::size_t count = std::string::npos) const { return text_->substr(from, count); }
+
+  friend bool operator==(const TLeitorText& a, std::string_view b) { return std::string_view(*a.text_) == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TLeitorText& text);
+
+ private:
+  friend class TLeitor;
+  std::shared_ptr<const std::string> text_;  // never null
+};
+
+// How ExtractGroup matches tag names: as written, or without regard to the letter case of ASCII
+// letters (the replies of some authorities spell their groups differently).
+enum class TTagCase { Exact, Any };
+
 class TLeitor {
  public:
   static constexpr int kLevels = 10;  // level 0 is the whole text, 1 to 9 the extracted elements
 
-  std::string Arquivo;  // the whole text being read
+  TLeitorText Arquivo;  // the whole text being read
   std::string Grupo;    // the element most recently extracted; fields and attributes come from it
 
   TLeitor();
+  explicit TLeitor(TTagCase tagCase);
 
-  // Entry 0 is a copy of Arquivo, entry n the element last extracted at level n.
+  // How ExtractGroup matches tag names (Exact unless the reader was made otherwise).
+  TTagCase TagCase() const { return tagCase_; }
+  // Entry 0 is a copy of Arquivo as the last ExtractGroup found it, entry n the element last
+  // extracted at level n.
   const TStringList& GroupStack() const { return groupStack_; }
 
   // Arquivo := the file's lines, each followed by CR LF; false (Arquivo unchanged) on any failure.
@@ -34,6 +83,8 @@ class TLeitor {
   // (`level` 1 to 9; `endTag` empty means `startTag`); also stored in Grupo and GroupStack[level].
   // Empty when there is no such element or its end tag is missing. A tag may be a namespace
   // prefix ("soap" finds "<soap:...>" up to "</soap:"). Other levels raise the list-index error.
+  // Reading a list as occurrence 1, 2, 3 ... of one level goes on where the previous occurrence
+  // ended, so that the whole list costs one reading of the level above.
   std::string ExtractGroup(int level, std::string_view startTag, std::string_view endTag = "",
                            int occurrence = 1);
   // The text of the first element `tag` (any letter case) in Grupo, typed by `kind`; absent when
@@ -51,7 +102,24 @@ class TLeitor {
   std::string ReadAttribute(std::string_view name) const;
 
  private:
+  // Where the search for an occurrence of a list begins in the level above: after the closing
+  // tags of the occurrences before it.
+  struct Cursor {
+    std::uint64_t parent = 0;  // the generation of the level above it was found in; 0: none
+    std::string endTag;
+    int occurrence = 1;
+    std::size_t offset = 0;
+  };
+
+  TTagCase tagCase_ = TTagCase::Exact;
   TStringList groupStack_;
+  // The text of Arquivo that entry 0 copies; held so that a new text is told by its address.
+  std::shared_ptr<const std::string> synced_;
+  // A number for every text a level took, so that a cursor knows when the text it points into
+  // was replaced.
+  std::array<std::uint64_t, kLevels> generation_{};
+  std::uint64_t lastGeneration_ = 0;
+  std::array<Cursor, kLevels> cursors_;
 };
 
 // A value read by ReadField as an exact amount: Currency kept as is, integers as whole units,
