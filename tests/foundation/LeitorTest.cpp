@@ -182,6 +182,26 @@ TEST(LeitorTest, ExtractGroupTable) {
   }
 }
 
+// A reader made for replies finds group names in any letter case, and still only whole names.
+TEST(LeitorTest, ExtractGroupInAnyCaseTable) {
+  const std::vector<ExtractRow> rows = {
+      {"root spelled otherwise", "<retEnviCTe versao=\"1.04\"><cStat>103</cStat></retEnviCTe>", "retEnviCte", "", 1,
+       "<retEnviCTe versao=\"1.04\"><cStat>103</cStat></retEnviCTe>"},
+      {"end tag spelled otherwise than its start tag", "<Item>a</ITEM>", "item", "", 1, "<Item>a</ITEM>"},
+      {"occurrences counted in any case", "<r><ITEM>a</ITEM><item>b</item></r>", "Item", "", 2, "<item>b</item>"},
+      {"namespace prefix", "<SOAP:Body><x/></SOAP:Body>", "soap", "", 1, "<SOAP:Body><x/></SOAP:"},
+      {"a longer name is another group", "<retEnviCteX>1</retEnviCteX>", "retEnviCte", "", 1, ""},
+  };
+  for (const ExtractRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TLeitor leitor(TTagCase::Any);
+    leitor.Arquivo = row.text;
+    EXPECT_EQ(leitor.ExtractGroup(1, row.start, row.end, row.occurrence), row.expected);
+    EXPECT_EQ(leitor.Grupo, row.expected);
+  }
+  EXPECT_EQ(TLeitor().TagCase(), TTagCase::Exact);
+}
+
 TEST(LeitorTest, NotFoundKeepsTheLevelButEmptiesGrupo) {
   TLeitor leitor = LoadedReply();
   leitor.ExtractGroup(1, "retConsSitCTe");
