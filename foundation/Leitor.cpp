@@ -107,13 +107,12 @@ bool IsDateOrTimeKind(int kind) {
   }
 }
 
-}  // namespace
-
-namespace {
+// Every reader starts from the same empty text.
 const std::shared_ptr<const std::string>& EmptyText() {
   static const auto empty = std::make_shared<const std::string>();
   return empty;
 }
+
 }  // namespace
 
 TLeitorText::TLeitorText() : text_(EmptyText()) {}
@@ -160,6 +159,7 @@ std::string TLeitor::ExtractGroup(int level, std::string_view startTag, std::str
     generation_[0] = ++lastGeneration_;
   }
   if (end.empty()) end = start;
+  const auto above = static_cast<std::size_t>(level - 1);
   const std::string_view text = groupStack_[level - 1];
   Grupo.clear();
 
@@ -171,8 +171,7 @@ std::string TLeitor::ExtractGroup(int level, std::string_view startTag, std::str
   Cursor& cursor = cursors_[static_cast<std::size_t>(level)];
   int k = 1;
   std::size_t from = 0;
-  if (cursor.parent == generation_[static_cast<std::size_t>(level - 1)] && cursor.endTag == end &&
-      cursor.occurrence <= wanted) {
+  if (cursor.parent == generation_[above] && cursor.endTag == end && cursor.occurrence <= wanted) {
     k = cursor.occurrence;
     from = cursor.offset;
   }
@@ -181,7 +180,7 @@ std::string TLeitor::ExtractGroup(int level, std::string_view startTag, std::str
     if (p == npos) return {};
     from = p + closing.size();
   }
-  cursor = {generation_[static_cast<std::size_t>(level - 1)], end, wanted, from};
+  cursor = {generation_[above], end, wanted, from};
 
   // Cut the text just after the first end tag (and one character more), so that the start tag
   // found next belongs to that element. Without an end tag there is no element: a start tag
@@ -201,7 +200,7 @@ std::string TLeitor::ExtractGroup(int level, std::string_view startTag, std::str
   std::string result = rtl::TrimRight(element.substr(0, e + end.size() + 3));
 
   groupStack_[level] = result;
-  generation_[static_cast<std::size_t>(level)] = ++lastGeneration_;
+  generation_[above + 1] = ++lastGeneration_;
   Grupo = result;
   return result;
 }

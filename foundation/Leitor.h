@@ -40,14 +40,6 @@ class TLeitorText {
   operator std::string_view() const { return *text_; }
   bool empty() const { return text_->empty(); }
   std::size_t size() const { return text_->size(); }
-  const char* data() const { return text_->data(); }
-  const char* c_str() const { return text_->c_str(); }
-  char operator[](std::size_t index) const { return (*text_)[index]; }
-  std::size_t find(std::string_view what, std::size_t from = 0) const { return text_->find(what, from); }
-  std::size_t rfind(std::string_view what, std::size_t from = std::string::npos) const {
-    return text_->rfind(what, from);
-  }
-  std::string substr(std::size_t from, std::size_t count = std::string::npos) const { return text_->substr(from, count); }
 
   friend bool operator==(const TLeitorText& a, std::string_view b) { return std::string_view(*a.text_) == b; }
   friend std::ostream& operator<<(std::ostream& out, const TLeitorText& text);
@@ -105,7 +97,7 @@ class TLeitor {
   // Where the search for an occurrence of a list begins in the level above: after the closing
   // tags of the occurrences before it.
   struct Cursor {
-    std::uint64_t parent = 0;  // the generation of the level above it was found in; 0: none
+    std::uint64_t parent = 0;  // the generation of the level above it was found in (0: still empty)
     std::string endTag;
     int occurrence = 1;
     std::size_t offset = 0;
