@@ -149,6 +149,17 @@ struct ExtractRow {
   const char* expected;
 };
 
+// Each row's element extracted at level 1 of a new reader: the result and Grupo.
+void CheckExtractRows(const std::vector<ExtractRow>& rows, TTagCase tagCase) {
+  for (const ExtractRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TLeitor leitor(tagCase);
+    leitor.Arquivo = row.text;
+    EXPECT_EQ(leitor.ExtractGroup(1, row.start, row.end, row.occurrence), row.expected);
+    EXPECT_EQ(leitor.Grupo, row.expected);
+  }
+}
+
 TEST(LeitorTest, ExtractGroupTable) {
   const char* siblings = "<r><item>a</item><item n=\"2\">b</item><item>c</item></r>";
   const std::vector<ExtractRow> rows = {
@@ -173,13 +184,7 @@ TEST(LeitorTest, ExtractGroupTable) {
       // The element is looked for in the text up to one character past the first end tag.
       {"a start tag ending one past the end tag", "<r></a> x</a>", "/a>", "a", 1, "</a>"},
   };
-  for (const ExtractRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    TLeitor leitor;
-    leitor.Arquivo = row.text;
-    EXPECT_EQ(leitor.ExtractGroup(1, row.start, row.end, row.occurrence), row.expected);
-    EXPECT_EQ(leitor.Grupo, row.expected);
-  }
+  CheckExtractRows(rows, TTagCase::Exact);
 }
 
 // A reader made for replies finds group names in any letter case, and still only whole names.
@@ -192,13 +197,7 @@ TEST(LeitorTest, ExtractGroupInAnyCaseTable) {
       {"namespace prefix", "<SOAP:Body><x/></SOAP:Body>", "soap", "", 1, "<SOAP:Body><x/></SOAP:"},
       {"a longer name is another group", "<retEnviCteX>1</retEnviCteX>", "retEnviCte", "", 1, ""},
   };
-  for (const ExtractRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    TLeitor leitor(TTagCase::Any);
-    leitor.Arquivo = row.text;
-    EXPECT_EQ(leitor.ExtractGroup(1, row.start, row.end, row.occurrence), row.expected);
-    EXPECT_EQ(leitor.Grupo, row.expected);
-  }
+  CheckExtractRows(rows, TTagCase::Any);
   EXPECT_EQ(TLeitor().TagCase(), TTagCase::Exact);
 }
 
