@@ -134,6 +134,14 @@ TLeitor::TLeitor() {
 
 TLeitor::TLeitor(TTagCase tagCase) : TLeitor() { tagCase_ = tagCase; }
 
+const TStringList& TLeitor::GroupStack() const {
+  if (stackText_ != synced_) {
+    groupStack_[0] = synced_ ? *synced_ : std::string();
+    stackText_ = synced_;
+  }
+  return groupStack_;
+}
+
 bool TLeitor::LoadFromFile(const std::string& fileName) {
   // The file goes through a line list so that every line ends with CR LF whatever the file used.
   try {
@@ -152,15 +160,15 @@ std::string TLeitor::ExtractGroup(int level, std::string_view startTag, std::str
   const std::string start = rtl::Trim(startTag);
   std::string end = rtl::Trim(endTag);
 
-  // Entry 0 is copied once per text, not once per call: a new text is a new shared string.
+  // A new text is a new shared string: level 0 reads it in place, and entry 0 of the stack is
+  // copied only when the stack is looked at.
   if (synced_ != Arquivo.text_) {
     synced_ = Arquivo.text_;
-    groupStack_[0] = *synced_;
     generation_[0] = ++lastGeneration_;
   }
   if (end.empty()) end = start;
   const auto above = static_cast<std::size_t>(level - 1);
-  const std::string_view text = groupStack_[level - 1];
+  const std::string_view text = level == 1 ? std::string_view(*synced_) : std::string_view(groupStack_[level - 1]);
   Grupo.clear();
 
   // Skip the elements before the wanted one, each ending at its closing tag; running out of

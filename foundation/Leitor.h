@@ -66,8 +66,9 @@ class TLeitor {
   // How ExtractGroup matches tag names (Exact unless the reader was made otherwise).
   TTagCase TagCase() const { return tagCase_; }
   // Entry 0 is a copy of Arquivo as the last ExtractGroup found it, entry n the element last
-  // extracted at level n.
-  const TStringList& GroupStack() const { return groupStack_; }
+  // extracted at level n. Entry 0 is brought up to date by this call: look again after
+  // extracting instead of keeping the list.
+  const TStringList& GroupStack() const;
 
   // Arquivo := the file's lines, each followed by CR LF; false (Arquivo unchanged) on any failure.
   bool LoadFromFile(const std::string& fileName);
@@ -104,9 +105,11 @@ class TLeitor {
   };
 
   TTagCase tagCase_ = TTagCase::Exact;
-  TStringList groupStack_;
-  // The text of Arquivo that entry 0 copies; held so that a new text is told by its address.
+  mutable TStringList groupStack_;
+  // The text of Arquivo the last ExtractGroup read, held so that a new text is told by its
+  // address; and the one entry 0 of the stack copies.
   std::shared_ptr<const std::string> synced_;
+  mutable std::shared_ptr<const std::string> stackText_;
   // A number for every text a level took, so that a cursor knows when the text it points into
   // was replaced.
   std::array<std::uint64_t, kLevels> generation_{};
