@@ -1,6 +1,8 @@
 #include "foundation/Leitor.h"
 
+#include <algorithm>
 #include <charconv>
+#include <ostream>
 
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
@@ -11,13 +13,32 @@
 namespace kivLeitor {
 namespace {
 
-// The 1-based position of the end tag of the first element named `tag` in `text`: its closing
-// tag "</tag>", or the prefixed form "</tag:" when the caller passed a namespace prefix; 0 when
+constexpr std::size_t npos = std::string_view::npos;
+
+constexpr char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The first `pattern` in `text` from `from` on; with TTagCase::Any, ASCII letters match in either
+// case. Every pattern here is a tag and starts with "<", which has no case, so the search jumps
+// from one "<" to the next and compares no copy of the text.
+std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from, TTagCase tagCase) {
+  if (tagCase == TTagCase::Exact) return text.find(pattern, from);
+  if (pattern.empty() || from > text.size() || pattern.size() > text.size() - from) return npos;
+  const std::size_t last = text.size() - pattern.size();
+  for (std::size_t at = text.find(pattern[0], from); at != npos && at <= last; at = text.find(pattern[0], at + 1)) {
+    std::size_t i = 1;
+    while (i < pattern.size() && FoldCase(text[at + i]) == FoldCase(pattern[i])) ++i;
+    if (i == pattern.size()) return at;
+  }
+  return npos;
+}
+
+// The end tag of the first element named `tag` in `text` from `from` on: its closing tag
+// "</tag>", or the prefixed form "</tag:" when the caller passed a namespace prefix; npos when
 // there is neither.
-std::size_t EndTagPos(std::string_view endTag, std::string_view text) {
-  const std::string plain = "</" + std::string(endTag) + ">";
-  if (const std::size_t p = rtl::Pos(plain, text)) return p;
-  return rtl::Pos("</" + std::string(endTag) + ":", text);
+std::size_t FindEndTag(std::string_view text, std::string_view tag, std::size_t from, TTagCase tagCase) {
+  const std::string plain = "</" + std::string(tag) + ">";
+  if (const std::size_t p = Find(text, plain, from, tagCase); p != npos) return p;
+  return Find(text, "</" + std::string(tag) + ":", from, tagCase);
 }
 
 // A part of a date or time: digits only. Anything else (a blank, a sign, a part cut short by a
@@ -86,10 +107,39 @@ bool IsDateOrTimeKind(int kind) {
   }
 }
 
+// Every reader starts from the same empty text.
+const std::shared_ptr<const std::string>& EmptyText() {
+  static const auto empty = std::make_shared<const std::string>();
+  return empty;
+}
+
 }  // namespace
+
+TLeitorText::TLeitorText() : text_(EmptyText()) {}
+TLeitorText::TLeitorText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+TLeitorText::TLeitorText(const char* text) : TLeitorText(std::string(text)) {}
+
+TLeitorText& TLeitorText::operator=(std::string text) {
+  text_ = std::make_shared<const std::string>(std::move(text));
+  return *this;
+}
+
+TLeitorText& TLeitorText::operator=(const char* text) { return *this = std::string(text); }
+
+std::ostream& operator<<(std::ostream& out, const TLeitorText& text) { return out << *text.text_; }
 
 TLeitor::TLeitor() {
   for (int i = 0; i < kLevels; ++i) groupStack_.Add("");
+}
+
+TLeitor::TLeitor(TTagCase tagCase) : TLeitor() { tagCase_ = tagCase; }
+
+const TStringList& TLeitor::GroupStack() const {
+  if (stackText_ != synced_) {
+    groupStack_[0] = synced_ ? *synced_ : std::string();
+    stackText_ = synced_;
+  }
+  return groupStack_;
 }
 
 bool TLeitor::LoadFromFile(const std::string& fileName) {
@@ -106,65 +156,83 @@ bool TLeitor::LoadFromFile(const std::string& fileName) {
 
 std::string TLeitor::ExtractGroup(int level, std::string_view startTag, std::string_view endTag, int occurrence) {
   if (level < 1 || level >= kLevels) rtl::RaiseListIndex(level < 1 ? level - 1 : level);
+  // Copies: a tag may be a part of Grupo, which is cleared below.
   const std::string start = rtl::Trim(startTag);
   std::string end = rtl::Trim(endTag);
 
-  groupStack_[0] = Arquivo;
+  // A new text is a new shared string: level 0 reads it in place, and entry 0 of the stack is
+  // copied only when the stack is looked at.
+  if (synced_ != Arquivo.text_) {
+    synced_ = Arquivo.text_;
+    generation_[0] = ++lastGeneration_;
+  }
   if (end.empty()) end = start;
-  std::string text = groupStack_[level - 1];
+  const auto above = static_cast<std::size_t>(level - 1);
+  const std::string_view text = level == 1 ? std::string_view(*synced_) : std::string_view(groupStack_[level - 1]);
   Grupo.clear();
 
-  // Skip the elements before the wanted one, each ending at its closing tag. Running out of
-  // closing tags means there is no such occurrence.
+  // Skip the elements before the wanted one, each ending at its closing tag; running out of
+  // closing tags means there is no such occurrence. A list read in order resumes where its
+  // previous occurrence began, which depends only on the text above and the closing tag.
   const std::string closing = "</" + end + ">";
-  for (int k = 1; k < occurrence; ++k) {
-    const std::size_t p = rtl::Pos(closing, text);
-    if (p == 0) return {};
-    text.erase(0, p - 1 + closing.size());
+  const int wanted = occurrence < 1 ? 1 : occurrence;
+  Cursor& cursor = cursors_[static_cast<std::size_t>(level)];
+  int k = 1;
+  std::size_t from = 0;
+  if (cursor.parent == generation_[above] && cursor.endTag == end && cursor.occurrence <= wanted) {
+    k = cursor.occurrence;
+    from = cursor.offset;
   }
+  for (; k < wanted; ++k) {
+    const std::size_t p = Find(text, closing, from, tagCase_);
+    if (p == npos) return {};
+    from = p + closing.size();
+  }
+  cursor = {generation_[above], end, wanted, from};
 
-  // Cut the text just after the first end tag, so that the start tag found next belongs to that
-  // element. Without an end tag there is no element: a start tag alone must not read as a group.
-  const std::size_t p = EndTagPos(end, text);
-  if (p == 0) return {};
-  text = rtl::Copy(text, 1, static_cast<long long>(p + end.size() + 3));
+  // Cut the text just after the first end tag (and one character more), so that the start tag
+  // found next belongs to that element. Without an end tag there is no element: a start tag
+  // alone must not read as a group.
+  const std::size_t p = FindEndTag(text, end, from, tagCase_);
+  if (p == npos) return {};
+  std::string_view element = text.substr(from, std::min(text.size(), p + end.size() + 4) - from);
 
-  std::size_t q = rtl::Pos("<" + start + ">", text);
-  if (q == 0) q = rtl::Pos("<" + start + " ", text);
-  if (q == 0) q = rtl::Pos("<" + start + ":", text);
-  if (q == 0) return {};
+  std::size_t q = Find(element, "<" + start + ">", 0, tagCase_);
+  if (q == npos) q = Find(element, "<" + start + " ", 0, tagCase_);
+  if (q == npos) q = Find(element, "<" + start + ":", 0, tagCase_);
+  if (q == npos) return {};
 
-  text.erase(0, q - 1);
-  const std::size_t e = EndTagPos(end, text);
-  if (e == 0) return {};
-  std::string result = rtl::TrimRight(rtl::Copy(text, 1, static_cast<long long>(e + end.size() + 2)));
+  element.remove_prefix(q);
+  const std::size_t e = FindEndTag(element, end, 0, tagCase_);
+  if (e == npos) return {};
+  std::string result = rtl::TrimRight(element.substr(0, e + end.size() + 3));
 
   groupStack_[level] = result;
+  generation_[above + 1] = ++lastGeneration_;
   Grupo = result;
   return result;
 }
 
 TFieldValue TLeitor::ReadField(FieldKind kind, std::string_view tag, std::string_view stopTag) const {
   const std::string name = rtl::UpperCase(rtl::Trim(tag));
-  // Upper-casing ASCII letters keeps every byte where it was, so positions found in the
-  // upper-cased copy address the original text.
-  const std::string group = rtl::UpperCase(Grupo);
+  // Fields match in any letter case, searched in Grupo itself: a group may be a whole reply,
+  // read field after field.
   const std::string opening = "<" + name + ">";
 
-  const std::size_t f = rtl::Pos(opening, group);
+  const std::size_t f = Find(Grupo, opening, 0, TTagCase::Any);
   std::size_t s = f;
-  if (const std::string stop = rtl::Trim(stopTag); !stop.empty()) {
-    s = rtl::Pos("<" + rtl::UpperCase(stop) + ">", group);
-    if (s == 0) s = f;
+  if (const std::string_view stop = rtl::TrimmedView(stopTag); !stop.empty()) {
+    s = Find(Grupo, "<" + std::string(stop) + ">", 0, TTagCase::Any);
+    if (s == npos) s = f;
   }
 
   std::string raw;
-  if (f != 0 && f <= s) {
+  if (f != npos && f <= s) {
     const std::size_t from = f + opening.size();
     // The closing tag is looked for after the opening one: a stray closing tag ahead of the field
     // says nothing about where its text ends.
-    const std::size_t to = rtl::PosEx("</" + name + ">", group, from);
-    if (to != 0) raw = rtl::Trim(rtl::Copy(Grupo, static_cast<long long>(from), static_cast<long long>(to - from)));
+    const std::size_t to = Find(Grupo, "</" + name + ">", from, TTagCase::Any);
+    if (to != npos) raw = rtl::Trim(std::string_view(Grupo).substr(from, to - from));
   }
 
   if (IsDateOrTimeKind(kind) && raw.empty()) return TFieldValue(0);
@@ -209,20 +277,22 @@ std::string TLeitor::ReadCnpjCpf(std::string_view stopTag) const {
 }
 
 std::string TLeitor::ReadAttribute(std::string_view name) const {
-  const std::string attribute = rtl::Trim(name);
-  const std::size_t at = rtl::Pos(attribute, Grupo);
-  if (at == 0 || attribute.empty()) return {};
-  const std::string rest = rtl::Trim(std::string_view(Grupo).substr(at - 1 + attribute.size()));
+  const std::string_view attribute = rtl::TrimmedView(name);
+  if (attribute.empty()) return {};
+  const std::size_t at = Grupo.find(attribute);
+  if (at == npos) return {};
+  const std::string_view rest = rtl::TrimmedView(std::string_view(Grupo).substr(at + attribute.size()));
 
   // The value is quoted by whichever quote character comes first after the name; a quote of the
   // other kind later in the element (another attribute, the text) must not decide it.
   const std::size_t open = rest.find_first_of("\"'");
-  if (open == std::string::npos) return {};
+  if (open == npos) return {};
   const char quote = rest[open];
-  const std::string value = rtl::TrimLeft(std::string_view(rest).substr(open + 1));
+  const std::string_view value = rtl::TrimmedView(rest.substr(open + 1));
+  // Trimming the right end too is harmless: the value ends at a quote, never at a blank.
   const std::size_t close = value.find(quote);
-  if (close == std::string::npos) return {};
-  return kivAuxiliar::DecodeXmlEntities(std::string_view(value).substr(0, close));
+  if (close == npos) return {};
+  return kivAuxiliar::DecodeXmlEntities(value.substr(0, close));
 }
 
 Currency ToCurrency(const TFieldValue& value) {

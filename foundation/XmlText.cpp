@@ -62,14 +62,18 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+bool IsHexNumber(std::string_view digits) {
+  if (digits.empty()) return false;
+  for (char c : digits)
+    if (HexDigitValue(c) < 0) return false;
+  return true;
+}
+
 // The character of a hexadecimal reference: the number is a code point however many digits
 // (leading zeros included) write it. A code point the text cannot hold (beyond Windows-1252, or
 // no character at all: 0, a surrogate, beyond U+10FFFF) becomes its near character or '?', as
-// any other unrepresentable character does. A digit that is not hexadecimal raises as HexToInt.
+// any other unrepresentable character does. The digits are hexadecimal (IsHexNumber).
 std::string HexReferenceCharacter(std::string_view digits) {
-  if (digits.empty()) return {};
-  for (char c : digits)
-    if (HexDigitValue(c) < 0) rtl::RaiseInvalidInteger("$" + std::string(digits));
   const std::size_t first = digits.find_first_not_of('0');
   const std::string_view significant = first == std::string_view::npos ? "0" : digits.substr(first);
   // Seven significant digits already lie beyond U+10FFFF, so longer numbers need no value.
@@ -196,9 +200,14 @@ std::string DecodeXmlEntities(std::string_view text) {
       if (text.substr(i, 3) == "&#x") {
         const std::size_t end = text.find(';', i + 3);
         const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        out += HexReferenceCharacter(text.substr(i + 3, stop - i - 3));
-        i = end == std::string_view::npos ? text.size() : end + 1;
-        continue;
+        const std::string_view digits = text.substr(i + 3, stop - i - 3);
+        // A reference that holds no number is no reference: it stays as written, and what
+        // follows its "&" is read on as any other text.
+        if (IsHexNumber(digits)) {
+          out += HexReferenceCharacter(digits);
+          i = end == std::string_view::npos ? text.size() : end + 1;
+          continue;
+        }
       }
       bool replaced = false;
       for (const Escape& e : kEscapes) {

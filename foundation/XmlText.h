@@ -20,7 +20,8 @@ bool IsXmlReady(bool collapseSpaces, std::string_view text, bool foldAccents);
 std::string EscapeXmlText(std::string_view text);
 // The five named references and "&#x..;" hexadecimal references decoded in one pass; trimmed.
 // A hexadecimal reference is one code point whatever its count of digits; one that Windows-1252
-// lacks (or no character at all) gives its near character or '?'; a non-hex digit raises as HexToInt.
+// lacks (or no character at all) gives its near character or '?'. A reference without a number
+// (no digits, or one that is not hexadecimal) stays as written. Never raises.
 std::string DecodeXmlEntities(std::string_view text);
 // Hexadecimal text as a 32-bit integer; raises EConvertError "'<text>' is not a valid integer value".
 int HexToInt(std::string_view hex);

@@ -20,6 +20,10 @@ inline std::string RootGroup(std::string_view element, std::string_view ns, std:
   return std::string(element) + " " + Quoted("xmlns", ns) + " " + Quoted("versao", versao);
 }
 
+// How a reply's readers find its groups: authorities spell some group names in another letter
+// case than the layout ("retEnviCTe" for "retEnviCte"), so in any case.
+inline constexpr kivLeitor::TTagCase kReplyTagCase = kivLeitor::TTagCase::Any;
+
 // One field of the current group, typed; absent fields read as "", 0 or the zero date.
 inline std::string ReadText(const kivLeitor::TLeitor& leitor, std::string_view tag) {
   return leitor.ReadField(kivGerador::fkString, tag).ToText();

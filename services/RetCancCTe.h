@@ -6,12 +6,13 @@
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 
 namespace morvRetCancCTe {
 
 class TRetCancCTe {
  public:
-  kivLeitor::TLeitor Leitor;  // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   std::string Id;
   kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
   std::string verAplic;

@@ -7,6 +7,7 @@
 #include "foundation/Collection.h"
 #include "foundation/DateTime.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 
 namespace morvRetConsCad {
 
@@ -41,7 +42,7 @@ using TInfCadCollection = TCollection<TInfCadCollectionItem>;
 
 class TRetConsCad {
  public:
-  kivLeitor::TLeitor Leitor;  // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   std::string verAplic;
   int cStat = 0;
   std::string xMotivo;

@@ -8,6 +8,7 @@
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 
 namespace morvRetConsReciCTe {
 
@@ -28,7 +29,7 @@ using TProtCTeCollection = TCollection<TProtCTeCollectionItem>;
 
 class TRetConsReciCTe {
  public:
-  kivLeitor::TLeitor Leitor;  // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
   std::string verAplic;
   int cStat = 0;

@@ -7,6 +7,7 @@
 #include "cte/ProcCTe.h"
 #include "foundation/Conversao.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 #include "services/RetCancCTe.h"
 #include "services/RetEventoCTe.h"
 
@@ -14,7 +15,7 @@ namespace morvRetConsSitCTe {
 
 class TRetConsSitCTe {
  public:
-  kivLeitor::TLeitor Leitor;  // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
   std::string verAplic;
   int cStat = 0;

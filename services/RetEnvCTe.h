@@ -6,6 +6,7 @@
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 
 namespace morvRetEnvCTe {
 
@@ -19,7 +20,7 @@ class TInfREC {
 
 class TretEnvCTe {
  public:
-  kivLeitor::TLeitor Leitor;  // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
   std::string verAplic;
   int cStat = 0;

@@ -6,6 +6,7 @@
 
 #include "foundation/Collection.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 #include "services/EventoCTe.h"
 
 namespace morvRetEventoCTe {
@@ -23,7 +24,7 @@ using TRetInfEventoCollection = TCollection<TRetInfEventoCollectionItem>;
 class TRetEventoCTe {
  public:
   int idLote = 0;               // held for the user
-  kivLeitor::TLeitor Leitor;    // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;  // held for the user
   std::string verAplic;         // held for the user
   int cOrgao = 0;               // held for the user

@@ -6,12 +6,13 @@
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
 #include "foundation/Leitor.h"
+#include "services/MessageHelpers.h"
 
 namespace morvRetInutCTe {
 
 class TRetInutCTe {
  public:
-  kivLeitor::TLeitor Leitor;  // the caller puts the reply into Leitor.Arquivo
+  kivLeitor::TLeitor Leitor{ZemoServiceMessages::kReplyTagCase};  // the caller puts the reply into Leitor.Arquivo
   std::string Id;             // Id of the echoed request, when the text holds it
   kivConversao::TkivTipoAmbiente tpAmb = kivConversao::taProducao;
   std::string verAplic;

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <locale>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/DateTime.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Files.h"
+#include "foundation/Rtl.h"
 
 using namespace kivLeitor;
 using namespace kivGerador;
@@ -144,6 +149,17 @@ struct ExtractRow {
   const char* expected;
 };
 
+// Each row's element extracted at level 1 of a new reader: the result and Grupo.
+void CheckExtractRows(const std::vector<ExtractRow>& rows, TTagCase tagCase) {
+  for (const ExtractRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TLeitor leitor(tagCase);
+    leitor.Arquivo = row.text;
+    EXPECT_EQ(leitor.ExtractGroup(1, row.start, row.end, row.occurrence), row.expected);
+    EXPECT_EQ(leitor.Grupo, row.expected);
+  }
+}
+
 TEST(LeitorTest, ExtractGroupTable) {
   const char* siblings = "<r><item>a</item><item n=\"2\">b</item><item>c</item></r>";
   const std::vector<ExtractRow> rows = {
@@ -165,14 +181,24 @@ TEST(LeitorTest, ExtractGroupTable) {
       {"end tag missing, prefixed start", "<ret:x>1", "ret", "", 1, ""},
       {"only a stray end tag before the start", "</item><item>a", "item", "", 1, ""},
       {"second occurrence, end tags run out", "<item>a</item><item>b", "item", "", 2, ""},
+      // The element is looked for in the text up to one character past the first end tag.
+      {"a start tag ending one past the end tag", "<r></a> x</a>", "/a>", "a", 1, "</a>"},
   };
-  for (const ExtractRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    TLeitor leitor;
-    leitor.Arquivo = row.text;
-    EXPECT_EQ(leitor.ExtractGroup(1, row.start, row.end, row.occurrence), row.expected);
-    EXPECT_EQ(leitor.Grupo, row.expected);
-  }
+  CheckExtractRows(rows, TTagCase::Exact);
+}
+
+// A reader made for replies finds group names in any letter case, and still only whole names.
+TEST(LeitorTest, ExtractGroupInAnyCaseTable) {
+  const std::vector<ExtractRow> rows = {
+      {"root spelled otherwise", "<retEnviCTe versao=\"1.04\"><cStat>103</cStat></retEnviCTe>", "retEnviCte", "", 1,
+       "<retEnviCTe versao=\"1.04\"><cStat>103</cStat></retEnviCTe>"},
+      {"end tag spelled otherwise than its start tag", "<Item>a</ITEM>", "item", "", 1, "<Item>a</ITEM>"},
+      {"occurrences counted in any case", "<r><ITEM>a</ITEM><item>b</item></r>", "Item", "", 2, "<item>b</item>"},
+      {"namespace prefix", "<SOAP:Body><x/></SOAP:Body>", "soap", "", 1, "<SOAP:Body><x/></SOAP:"},
+      {"a longer name is another group", "<retEnviCteX>1</retEnviCteX>", "retEnviCte", "", 1, ""},
+  };
+  CheckExtractRows(rows, TTagCase::Any);
+  EXPECT_EQ(TLeitor().TagCase(), TTagCase::Exact);
 }
 
 TEST(LeitorTest, NotFoundKeepsTheLevelButEmptiesGrupo) {
@@ -415,6 +441,254 @@ TEST(LeitorTest, ReadCnpjCpfTable) {
   for (const FieldRow& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(OnGroup(row.group).ReadCnpjCpf(row.stop), row.expected);
+  }
+}
+
+// ---- Extraction against its first, straightforward form ----
+
+// The extraction as it was first written: every call copies the text above and skips the
+// occurrences before the wanted one again. With `anyCase`, each search runs on upper-cased copies
+// (which keep every byte where it was) and the element is cut from the original text.
+struct ReferenceReader {
+  std::string arquivo;
+  std::string grupo;
+  std::vector<std::string> stack = std::vector<std::string>(TLeitor::kLevels);
+  bool anyCase = false;
+
+  std::size_t Pos(const std::string& sub, const std::string& text) const {
+    return anyCase ? rtl::Pos(rtl::UpperCase(sub), rtl::UpperCase(text)) : rtl::Pos(sub, text);
+  }
+  std::size_t EndTagPos(const std::string& end, const std::string& text) const {
+    if (const std::size_t p = Pos("</" + end + ">", text)) return p;
+    return Pos("</" + end + ":", text);
+  }
+
+  std::string Extract(int level, const std::string& startTag, const std::string& endTag, int occurrence) {
+    if (level < 1 || level >= TLeitor::kLevels) rtl::RaiseListIndex(level < 1 ? level - 1 : level);
+    const std::string start = rtl::Trim(startTag);
+    std::string end = rtl::Trim(endTag);
+    stack[0] = arquivo;
+    if (end.empty()) end = start;
+    std::string text = stack[static_cast<std::size_t>(level - 1)];
+    grupo.clear();
+    const std::string closing = "</" + end + ">";
+    for (int k = 1; k < occurrence; ++k) {
+      const std::size_t p = Pos(closing, text);
+      if (p == 0) return {};
+      text.erase(0, p - 1 + closing.size());
+    }
+    const std::size_t p = EndTagPos(end, text);
+    if (p == 0) return {};
+    text = rtl::Copy(text, 1, static_cast<long long>(p + end.size() + 3));
+    std::size_t q = Pos("<" + start + ">", text);
+    if (q == 0) q = Pos("<" + start + " ", text);
+    if (q == 0) q = Pos("<" + start + ":", text);
+    if (q == 0) return {};
+    text.erase(0, q - 1);
+    const std::size_t e = EndTagPos(end, text);
+    if (e == 0) return {};
+    std::string result = rtl::TrimRight(rtl::Copy(text, 1, static_cast<long long>(e + end.size() + 2)));
+    stack[static_cast<std::size_t>(level)] = result;
+    grupo = result;
+    return result;
+  }
+};
+
+const std::vector<std::string> kTags = {"a",   "A",   " b ", "ab",      "infProt", "INFPROT", "protCTe",
+                                        "soap", "x",   "retConsSitCTe", "procEventoCTe", "infEvento", "",
+                                        "cStat", "/a", "/a>"};
+
+// Texts made of the pieces tags are searched by: start tags in their three forms, end tags in
+// their two, empty elements, stray brackets, blanks and line breaks, names in other letter cases.
+std::string PieceText(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "<a>", "</a>", "<a ", "<a x=\"1\">", "</a:", "<a:", "<A>", "</A>", "<ab>", "</ab>", "<b>", "</b>", " b", "<B>",
+      "</B>", "<infProt Id=\"1\">", "</infProt>", "<INFPROT>", "</InfProt>", "<protCTe>", "</protCTe>",
+      "<soap:Body>", "</soap:Body>", "</soap:", "<soap:", "<x/>", "<x>", "</x>", "t", " ", "\r\n", "<", ">", "/",
+      ":", "</", "\t", "&amp;", "<cStat>1</cStat>"};
+  std::string text;
+  const int count = static_cast<int>(random() % 48);
+  for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+// Nested elements, lists of siblings among them, so that occurrences and levels meet real groups.
+std::string NestedText(std::mt19937& random, int depth) {
+  static const std::vector<std::string> names = {"a", "A", "b", "ab", "infProt", "protCTe", "x", "soap:Body"};
+  std::string text;
+  const int siblings = static_cast<int>(random() % 5);
+  for (int i = 0; i < siblings; ++i) {
+    const std::string& name = names[random() % names.size()];
+    const std::string close = random() % 9 == 0 ? rtl::UpperCase(name) : name;
+    text += "<" + name + (random() % 3 == 0 ? " n=\"" + std::to_string(i) + "\">" : ">");
+    text += depth < 4 && random() % 2 ? NestedText(random, depth + 1) : "v" + std::to_string(i);
+    if (random() % 11 != 0) text += "</" + close + ">";
+    if (random() % 3 == 0) text += "\r\n";
+  }
+  return text;
+}
+
+// A real reply with a few spans deleted, doubled or moved, or letters changed in case.
+std::string Mutated(std::mt19937& random, std::string text) {
+  const int mutations = 1 + static_cast<int>(random() % 4);
+  for (int m = 0; m < mutations && !text.empty(); ++m) {
+    const std::size_t at = random() % text.size();
+    const std::size_t count = std::min<std::size_t>(text.size() - at, 1 + random() % 40);
+    switch (random() % 4) {
+      case 0: text.erase(at, count); break;
+      case 1: text.insert(at, text.substr(at, count)); break;
+      case 2: text.insert(random() % text.size(), text.substr(at, count)); break;
+      default:
+        for (std::size_t i = at; i < at + count; ++i)
+          if (std::isalpha(static_cast<unsigned char>(text[i]))) text[i] = static_cast<char>(text[i] ^ 0x20);
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> RealReplies() {
+  std::vector<std::string> replies = {rtl::ReadWholeFile(kReplyPath)};
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(ZEMO_TEST_DATA) + "/cte/procbuilder"))
+    if (entry.path().filename().string().rfind("ret", 0) == 0) replies.push_back(rtl::ReadWholeFile(entry.path().string()));
+  return replies;
+}
+
+// Calls as the readers make them (lists read in order until empty, deeper levels read inside each
+// item) and at random (any occurrence, level or tag, a new text in between), each compared with
+// the first form: result, Grupo and the whole stack.
+void CompareCalls(std::mt19937& random, const std::vector<std::string>& texts, TTagCase tagCase) {
+  TLeitor leitor(tagCase);
+  ReferenceReader reference;
+  reference.anyCase = tagCase == TTagCase::Any;
+  std::string trace;
+  const auto setText = [&](const std::string& text) {
+    leitor.Arquivo = text;
+    reference.arquivo = text;
+    trace += "[text " + std::to_string(text.size()) + "] ";
+  };
+  const auto call = [&](int level, const std::string& start, const std::string& end, int occurrence) {
+    trace += std::to_string(level) + ":" + start + "/" + end + "#" + std::to_string(occurrence) + " ";
+    std::string expected, got, expectedError, gotError;
+    try {
+      expected = reference.Extract(level, start, end, occurrence);
+    } catch (const EListError& e) {
+      expectedError = e.Message();
+    }
+    try {
+      got = leitor.ExtractGroup(level, start, end, occurrence);
+    } catch (const EListError& e) {
+      gotError = e.Message();
+    }
+    bool same = got == expected && gotError == expectedError && leitor.Grupo == reference.grupo;
+    for (int i = 0; i < TLeitor::kLevels; ++i) same = same && leitor.GroupStack()[i] == reference.stack[static_cast<std::size_t>(i)];
+    if (!same) ADD_FAILURE() << "differs after " << trace << "\ngot [" << got << "] expected [" << expected << "]";
+    return same ? got : std::string("\x01");
+  };
+  setText(texts[random() % texts.size()]);
+  for (int step = 0; step < 40; ++step) {
+    const int level = 1 + static_cast<int>(random() % 3);
+    const std::string& tag = kTags[random() % kTags.size()];
+    const std::string end = random() % 5 == 0 ? kTags[random() % kTags.size()] : "";
+    switch (random() % 7) {
+      case 6: {
+        // Part of a list, then the text above it replaced (a new text, or the next element of
+        // the level above), then the list again from where it stopped: what was skipped in the
+        // old text says nothing about the new one.
+        const std::string& aboveTag = kTags[random() % kTags.size()];
+        const bool inside = level > 1 && random() % 4 != 0;
+        if (inside && call(level - 1, aboveTag, "", 1) == "\x01") return;
+        int n = 1;
+        for (const int stop = 2 + static_cast<int>(random() % 3); n < stop; ++n)
+          if (call(level, tag, end, n) == "\x01") return;
+        if (!inside) {
+          setText(texts[random() % texts.size()]);
+        } else if (call(level - 1, aboveTag, "", 2) == "\x01") {
+          return;
+        }
+        for (; n < 64; ++n) {
+          const std::string item = call(level, tag, end, n);
+          if (item == "\x01") return;
+          if (item.empty()) break;
+        }
+        break;
+      }
+      case 0: {
+        const std::string text = random() % 2 ? texts[random() % texts.size()] : leitor.Arquivo.str();
+        setText(text);
+        break;
+      }
+      case 1:
+      case 2: {
+        // A list, with one deeper read inside some of its items.
+        for (int n = 1; n < 64; ++n) {
+          const std::string item = call(level, tag, end, n);
+          if (item == "\x01") return;
+          if (item.empty()) break;
+          if (random() % 2 && call(level + 1, kTags[random() % kTags.size()], "", 1) == "\x01") return;
+        }
+        break;
+      }
+      default: {
+        const int occurrence = static_cast<int>(random() % 8) - 1;
+        const int anyLevel = random() % 20 == 0 ? static_cast<int>(random() % 12) - 1 : level;
+        if (call(anyLevel, tag, end, occurrence) == "\x01") return;
+      }
+    }
+  }
+}
+
+// A list read in order goes on where its previous item ended only while the text above it is the
+// same: the next element of the level above, or a new text, starts the count again.
+TEST(LeitorTest, ListsCountAgainInANewTextAbove) {
+  TLeitor leitor;
+  // The first element's items are longer, so that a count resumed at the wrong place shows.
+  leitor.Arquivo = "<p><i>1111111111111111</i><i>2</i><i>3</i></p><p><i>4</i><i>5</i><i>6</i><i>7</i></p>";
+  const struct {
+    int level;
+    const char* tag;
+    int occurrence;
+    const char* expected;
+  } steps[] = {
+      {1, "p", 1, "<p><i>1111111111111111</i><i>2</i><i>3</i></p>"},
+      {2, "i", 1, "<i>1111111111111111</i>"},
+      {2, "i", 2, "<i>2</i>"},
+      {1, "p", 2, "<p><i>4</i><i>5</i><i>6</i><i>7</i></p>"},
+      {2, "i", 3, "<i>6</i>"},
+      {2, "i", 4, "<i>7</i>"},
+      {1, "p", 1, "<p><i>1111111111111111</i><i>2</i><i>3</i></p>"},
+      {2, "i", 4, ""},
+      {2, "i", 3, "<i>3</i>"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.tag) + "#" + std::to_string(step.occurrence));
+    EXPECT_EQ(leitor.ExtractGroup(step.level, step.tag, "", step.occurrence), step.expected);
+  }
+
+  leitor.Arquivo = "<i>a</i><i>b</i><i>c</i>";
+  EXPECT_EQ(leitor.ExtractGroup(1, "i", "", 1), "<i>a</i>");
+  EXPECT_EQ(leitor.ExtractGroup(1, "i", "", 2), "<i>b</i>");
+  leitor.Arquivo = "<i>xxxxxx</i><i>y</i>";
+  EXPECT_EQ(leitor.ExtractGroup(1, "i", "", 2), "<i>y</i>");
+  EXPECT_EQ(leitor.GroupStack()[0], "<i>xxxxxx</i><i>y</i>");
+}
+
+TEST(LeitorTest, ExtractGroupGivesWhatItsFirstFormGave) {
+  std::mt19937 random(20140315);
+  const std::vector<std::string> real = RealReplies();
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i) {
+      switch (random() % 3) {
+        case 0: texts.push_back(PieceText(random)); break;
+        case 1: texts.push_back(NestedText(random, 0)); break;
+        default: texts.push_back(Mutated(random, real[random() % real.size()]));
+      }
+    }
+    for (TTagCase tagCase : {TTagCase::Exact, TTagCase::Any}) {
+      SCOPED_TRACE("round " + std::to_string(round) + (tagCase == TTagCase::Any ? " any case" : " exact"));
+      CompareCalls(random, texts, tagCase);
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -91,10 +91,23 @@ TEST(XmlTextTest, DecodeXmlEntitiesTable) {
       {"x&#x41", "xA"},
       {" &quot;q&quot; &#39;s&#39; ", "\"q\" 's'"},
       {"&unknown; &#233; &", "&unknown; &#233; &"},
-      {"&#x;", ""},
+      // A reference that holds no number stays as written, whatever follows it; references
+      // after it are still decoded.
+      {"&#x;", "&#x;"},
+      {"&#xG;", "&#xG;"},
+      {"3514&#xG;0001", "3514&#xG;0001"},
+      {"&#xi", "&#xi"},
+      {"a&#x", "a&#x"},
+      {"&#;", "&#;"},
+      {"&#99999999999;", "&#99999999999;"},
+      {"&#xZZ;&amp;&#x41;", "&#xZZ;&A"},
+      {"&#x41 b", "&#x41 b"},
+      {"&#x 41;", "&#x 41;"},
+      {"&#x-41;", "&#x-41;"},
+      {"&#x&amp;;", "&#x&;"},
+      {"&#X41;", "&#X41;"},
   };
   for (const Row& r : rows) EXPECT_EQ(DecodeXmlEntities(r.text), r.expected) << r.text;
-  EXPECT_THROW(DecodeXmlEntities("&#xZZ;"), EConvertError);
 }
 
 TEST(XmlTextTest, HexConversions) {

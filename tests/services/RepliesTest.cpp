@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cte/ProcCTe.h"
 #include "foundation/DateTime.h"
 #include "services/RetCancCTe.h"
 #include "services/RetConsCad.h"
@@ -13,10 +15,19 @@
 #include "services/RetEnvCTe.h"
 #include "services/RetEventoCTe.h"
 #include "services/RetInutCTe.h"
+#include "tests/cte/TempFolder.h"
 
 namespace {
 
 const std::string kKey = "35140311222333000181570010000001230123456789";
+
+// The text with every name of the list spelled as given instead, as some authorities spell them.
+std::string Respelled(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
+  for (const auto& [name, spelling] : names)
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + spelling.size()))
+      text.replace(at, name.size(), spelling);
+  return text;
+}
 
 std::string At(TDateTime value) { return value == 0 ? "-" : rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", value); }
 std::string N(int value) { return std::to_string(value); }
@@ -65,6 +76,10 @@ TEST(RepliesTest, Voiding) {
            "<retInutCTe><infInut><tpAmb>2</tpAmb><cStat>102</cStat><cUF>35</cUF><ano>14</ano>"
            "<dhRecbto>15/03/2014 10:20</dhRecbto><nProt>135140000000001</nProt></infInut></retInutCTe>",
            false, "|2||102||35|14||0|0|0|0|-||"},
+          {"groups in another letter case",
+           "<RetInutCte versao=\"1.04\"><INFINUT><tpAmb>2</tpAmb><cStat>102</cStat><cUF>35</cUF><nCTIni>10</nCTIni>"
+           "<nCTFin>20</nCTFin></INFINUT></RetInutCte>",
+           true, "|2||102||35|0||0|0|10|20|-||"},
           {"no reply", "<html>erro</html>", false, "|1||0||0|0||0|0|0|0|-||"},
       },
       [](const morvRetInutCTe::TRetInutCTe& r) {
@@ -90,6 +105,11 @@ TEST(RepliesTest, BatchSubmission) {
            "<retEnviCte><tpAmb>2</tpAmb><cStat>103</cStat><infRec><nRec>351000000012345</nRec>"
            "<dhRecbto>2014-02-30T10:20:30</dhRecbto></infRec></retEnviCte>",
            false, "2|0||103||351000000012345|-|0"},
+          {"root in another letter case",
+           "<retEnviCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.04\"><tpAmb>2</tpAmb><cUF>35</cUF>"
+           "<verAplic>SP-CTe</verAplic><cStat>103</cStat><xMotivo>Lote recebido com sucesso</xMotivo><infRec>"
+           "<nRec>351000000012345</nRec><dhRecbto>2014-03-15T10:20:30</dhRecbto><tMed>1</tMed></infRec></retEnviCTe>",
+           true, "2|35|SP-CTe|103|Lote recebido com sucesso|351000000012345|2014-03-15 10:20:30|1"},
           {"no reply", "", false, "1|0||0|||-|0"},
       },
       [](const morvRetEnvCTe::TretEnvCTe& r) {
@@ -114,6 +134,10 @@ TEST(RepliesTest, Cancellation) {
            true, "|2|SP-CTe|220|Rejeição: prazo de cancelamento superior|35||-|"},
           {"letters in a number", "<infCanc><cStat>1x0y1</cStat><cUF>SP</cUF><dhRecbto>x</dhRecbto></infCanc>", false,
            "|1||101||0||-|"},
+          {"group in another letter case",
+           "<retCancCTe><INFCANC Id=\"ID1\"><tpAmb>2</tpAmb><cStat>101</cStat><chCTe>" + kKey + "</chCTe></INFCANC>"
+           "</retCancCTe>",
+           true, "ID1|2||101||0|" + kKey + "|-|"},
           {"no reply", "<infCancelamento/>", false, "|1||0||0||-|"},
       },
       [](const morvRetCancCTe::TRetCancCTe& r) {
@@ -175,6 +199,14 @@ TEST(RepliesTest, Situation) {
            head + "100</cStat><xMotivo>Autorizado</xMotivo><cUF>35</cUF><protCTe><infProt><chCTe>" + kKey +
                "</chCTe><dhRecbto>2014-03-15 09:00</dhRecbto></infProt></protCTe></retConsSitCTe>",
            false, "100|Autorizado|35|| 0   -|0 |0"},
+          {"groups in another letter case",
+           Respelled(head + "100</cStat><xMotivo>Autorizado</xMotivo><cUF>35</cUF>" + kProtocol +
+                         EventRecord("110111", "01", "135140000054321") + "</retConsSitCTe>",
+                     {{"retConsSitCTe", "RetConsSitCte"}, {"protCTe", "ProtCte"}, {"retEventoCTe", "RETEVENTOCTE"},
+                      {"infEvento", "InfEvento"}}),
+           true,
+           "100|Autorizado|35|" + kKey + "|CTe135140000012345 100 135140000012345 ZGlnZXN0 2014-03-15 09:00:00|0 |1"
+           " [Cancelamento 110111 135140000054321 2014-03-16 08:00:05]"},
           {"no reply", "<retConsSit>", false, "0||0|| 0   -|0 |0"},
       },
       [](const morvRetConsSitCTe::TRetConsSitCTe& r) {
@@ -243,12 +275,41 @@ TEST(RepliesTest, BatchResult) {
           {"refused with protocols", ReceiptReply(248, two), true, "2|SP-CTe|351000000012345|248|Lote|35| [   0   -]"},
           {"malformed", ReceiptReply(104, "<infProt><dhRecbto>2014-03-15T25:00:00</dhRecbto></infProt>"), false,
            "2|SP-CTe|351000000012345|104|Lote|35| [   0   -]"},
+          {"groups in another letter case",
+           Respelled(ReceiptReply(104, two), {{"retConsReciCTe", "retConsReciCte"}, {"infProt", "InfProt"}}), true,
+           "2|SP-CTe|351000000012345|104|Lote|35|"
+           " [CTe135140000000001 3514 135140000000001 100 m100 ZA== 2014-03-15 09:00:00]"
+           " [CTe135140000000002 3114 135140000000002 204 m204 ZA== 2014-03-15 09:00:00]"},
           {"no reply", "<retConsReci/>", false, "1|||0||0|"},
       },
       [](const morvRetConsReciCTe::TRetConsReciCTe& r) {
         return kivConversao::EnvironmentToCode(r.tpAmb) + "|" + r.verAplic + "|" + r.nRec + "|" + N(r.cStat) + "|" +
                r.xMotivo + "|" + N(r.cUF) + "|" + Protocols(r);
       });
+}
+
+// A character reference that holds no number is text like any other, in the batch-result reply
+// and in the authorised-document builder reading the same reply from its file.
+TEST(RepliesTest, ReferencesWithoutANumberReadAsText) {
+  const std::string reply = ReceiptReply(
+      104, ProtocolOf("3514&#xG;", "&#xi", 100) + ProtocolOf(kKey, "135140000000002", 100) + ProtocolOf("&#;", "&#x;", 100));
+  morvRetConsReciCTe::TRetConsReciCTe receipt;
+  receipt.Leitor.Arquivo = reply;
+  ASSERT_TRUE(receipt.ReadXml());
+  ASSERT_EQ(receipt.ProtCTe.Count(), 3);
+  EXPECT_EQ(receipt.ProtCTe[0].chCTe + " " + receipt.ProtCTe[0].nProt + " " + receipt.ProtCTe[0].Id, "3514&#xG; &#xi CTe&#xi");
+  EXPECT_EQ(receipt.ProtCTe[2].chCTe + " " + receipt.ProtCTe[2].nProt, "&#; &#x;");
+
+  TempFolder folder;
+  TempFolder::Write(folder.Path() / "cte.xml",
+                    "<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infCte versao=\"1.04\" Id=\"CTe" + kKey +
+                        "\"></infCte></CTe>");
+  TempFolder::Write(folder.Path() / "pro-rec.xml", reply);
+  morvProcCTe::TProcCTe builder;
+  builder.PathCTe = folder.Prefix() + "cte.xml";
+  builder.PathRetConsReciCTe = folder.Prefix() + "pro-rec.xml";
+  EXPECT_TRUE(builder.GenerateXml());
+  EXPECT_EQ(builder.nProt, "135140000000002");
 }
 
 // A second reply read into the same object appends its items after the first reply's.
@@ -324,6 +385,10 @@ TEST(RepliesTest, Register) {
           {"malformed record",
            "<infCons><cStat>111</cStat><infCad><IE>1</IE><dIniAtiv>10/05/2001</dIniAtiv></infCad></infCons>", false,
            "|111|||1|||-|0|1 [1 0 0 0    0 - - -      0  0]"},
+          {"groups in another letter case",
+           "<retConsCad><INFCONS><cStat>111</cStat><InfCad><IE>1</IE></InfCad><infcad><IE>2</IE></infcad></INFCONS>"
+           "</retConsCad>",
+           true, "|111|||1|||-|0|2 [1 0 0 0    0 - - -      0  0] [2 0 0 0    0 - - -      0  0]"},
           {"no reply", "<retConsCad/>", false, "|0||||||-|0|0"},
       },
       [](const morvRetConsCad::TRetConsCad& r) {
@@ -354,6 +419,9 @@ TEST(RepliesTest, Status) {
           {"malformed",
            "<retConsStatServCte><tpAmb>2</tpAmb><cStat>107</cStat><dhRecbto>ontem</dhRecbto></retConsStatServCte>",
            false, "2||107||0|-|0|-|"},
+          {"root in another letter case",
+           "<retConsStatServCTe versao=\"1.04\"><tpAmb>2</tpAmb><cStat>107</cStat><tMed>1</tMed></retConsStatServCTe>",
+           true, "2||107||0|-|1|-|"},
           {"no reply", "<retConsStatServ/>", false, "1||0||0|-|0|-|"},
       },
       [](const morvRetConsStatServ::TRetConsStatServ& r) {
@@ -392,6 +460,9 @@ TEST(RepliesTest, Event) {
           {"no result group", echoed, false,
            "ID110113" + kKey + "01|43|2|2014-03-16 08:00:00|110113 1 1.04 EPEC Sistema fora do ar 12.34 100 1500.5 3 "
            "SP 12345678909 ISENTO 01 SP RJ| 0"},
+          {"groups in another letter case",
+           "<RetEventoCte versao=\"1.04\">" + Respelled(result1, {{"infEvento", "INFEVENTO"}}) + "</RetEventoCte>", true,
+           "|||-|| 1 [135 135140000054321 110110 1 2014-03-16 08:00:05 Carta de Correcao]"},
           {"empty result group", "<retEvento></retEvento>", true, "|||-|| 1 [0  110110 0 - ]"},
           {"malformed time",
            "<retEventoCTe><infEvento><cStat>135</cStat><dhRegEvento>16/03/2014</dhRegEvento></infEvento></retEventoCTe>",
