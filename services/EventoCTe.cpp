@@ -147,7 +147,7 @@ constexpr std::array<TDetailRow, 4> kDetails = {{
 TkivTpEvento EventTypeOfCode(std::string_view code) {
   bool ok = false;
   const TkivTpEvento type = CodeToEventType(ok, code);
-  return ok || code.empty() ? type : teDesconhecido;
+  return ok ? type : teDesconhecido;
 }
 
 std::string_view EventTypeDescription(TkivTpEvento type) {

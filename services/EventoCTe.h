@@ -68,8 +68,7 @@ class TDetEvento {
 };
 
 // The type of an event code as a reply writes it: the code table's type, or teDesconhecido for a
-// code the table does not list, which is never taken for another type. No code at all reads as
-// the table's answer to the empty text (teCCe), as it always has.
+// code the table does not list or no code at all, which is never taken for another type.
 TkivTpEvento EventTypeOfCode(std::string_view code);
 // The description the request sends for the type (see TInfEvento::GetEventDescription); empty
 // for a type without one.

@@ -354,13 +354,13 @@ TEST(EventoCTeTest, UnlistedTypeIsNotWritten) {
 }
 
 // The readers keep every code as written and take none they do not know for another type (the
-// code table alone answers the correction letter for those); a missing code reads as before.
+// code table alone answers the correction letter for those), nor a missing code.
 TEST(EventoCTeTest, ReadEventTypesKeepTheirCodes) {
   const struct {
     const char* code;
     TkivTpEvento type;
   } rows[] = {{"110110", teCCe},          {"110111", teCancelamento}, {"110112", teEncerramento},
-              {"310610", teDesconhecido}, {"510630", teDesconhecido}, {"", teCCe}};
+              {"310610", teDesconhecido}, {"510630", teDesconhecido}, {"", teDesconhecido}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.code);
     EXPECT_EQ(EventTypeOfCode(row.code), row.type);

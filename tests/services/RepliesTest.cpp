@@ -466,7 +466,7 @@ TEST(RepliesTest, Event) {
           {"empty result group", "<retEvento></retEvento>", true, "|||-|| 1 [0  110110 0 - ]"},
           {"malformed time",
            "<retEventoCTe><infEvento><cStat>135</cStat><dhRegEvento>16/03/2014</dhRegEvento></infEvento></retEventoCTe>",
-           false, "|||-|| 1 [135  110110 0 - ]"},
+           false, "|||-|| 1 [135   0 - ]"},
       },
       [](const morvRetEventoCTe::TRetEventoCTe& r) {
         const morvEventoCTe::TInfEvento& e = r.InfEvento;
