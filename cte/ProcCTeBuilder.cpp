@@ -3,6 +3,8 @@
 // record's own fields. Everything is done on the saved texts by searching tags, as the replies
 // are read elsewhere.
 
+#include <cstdint>
+
 #include "cte/CTeW.h"
 #include "cte/ProcCTe.h"
 #include "foundation/Files.h"
@@ -21,11 +23,39 @@ constexpr std::string_view kMissingFile = "Arquivo não encontrado";
 constexpr std::string_view kNoValue = "Nenhum valor informado";
 constexpr std::string_view kMissingElement = "Elemento não encontrado";
 
-bool IsReferenceChar(char c) { return ZemoUtil::IsAsciiLetterOrDigit(c) || c == '#'; }
+// True when the text at `at` (an "&") begins a reference that XML reads without a document type:
+// one of the five named ones, or a decimal or hexadecimal one naming a character XML can hold.
+// Anything else ("&#xG;", "&nbsp;", a reference past the last code point) would leave the
+// document not well-formed; `length` gets the reference's size, ";" included.
+bool IsWellFormedReference(std::string_view text, std::size_t at, std::size_t& length) {
+  const std::size_t end = text.find(';', at);
+  if (end == std::string_view::npos || end - at > 12) return false;
+  const std::string_view name = text.substr(at + 1, end - at - 1);
+  length = end - at + 1;
+  for (std::string_view known : {"lt", "gt", "amp", "quot", "apos"})
+    if (name == known) return true;
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  const unsigned base = hex ? 16 : 10;
+  std::uint32_t code = 0;
+  for (char c : digits) {
+    const char lower = static_cast<char>(c | 0x20);
+    const unsigned value = c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
+                           : lower >= 'a' && lower <= 'f' ? static_cast<unsigned>(lower - 'a' + 10)
+                                                          : base;
+    if (value >= base) return false;
+    code = code * base + value;
+    if (code > 0x10FFFF) return false;
+  }
+  return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+         (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+}
 
 // Text copied out of a saved reply is already XML text: its character references stay as they
-// are, while any markup or stray "&" or quote inside it is escaped, so that what lands in the
-// protocol is text and nothing else.
+// are, while any markup, quote or "&" that begins no well-formed reference is escaped, so that
+// what lands in the protocol is text and nothing else.
 std::string EscapedCopy(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -33,10 +63,13 @@ std::string EscapedCopy(std::string_view text) {
     const char c = text[i];
     switch (c) {
       case '&': {
-        std::size_t j = i + 1;
-        while (j < text.size() && IsReferenceChar(text[j])) ++j;
-        const bool reference = j > i + 1 && j < text.size() && text[j] == ';';
-        out += reference ? "&" : "&amp;";
+        std::size_t length = 0;
+        if (IsWellFormedReference(text, i, length)) {
+          out.append(text, i, length);
+          i += length - 1;
+        } else {
+          out += "&amp;";
+        }
         break;
       }
       case '<': out += "&lt;"; break;

@@ -241,6 +241,10 @@ TEST(ProcCTeBuilderTest, ExtractTagElementAlwaysGivesTheElement) {
       {"<a></a>", "<b></b>"},
       {"<b>open only", "<b></b>"},
       {"<b>1 < 2 &amp; 3 & 4</b>", "<b>1 &lt; 2 &amp; 3 &amp; 4</b>"},
+      // References XML reads stay; any other would leave the document not well-formed.
+      {"<b>&lt;&gt;&quot;&apos;&#233;&#xE9;&#Xe9;&#9;&#x10FFFF;</b>", "<b>&lt;&gt;&quot;&apos;&#233;&#xE9;&amp;#Xe9;&#9;&#x10FFFF;</b>"},
+      {"<b>&#xG;&#xi&#;&#x;&nbsp;&#0;&#x110000;&#99999999999;&#xD800;</b>",
+       "<b>&amp;#xG;&amp;#xi&amp;#;&amp;#x;&amp;nbsp;&amp;#0;&amp;#x110000;&amp;#99999999999;&amp;#xD800;</b>"},
   };
   for (const auto& [text, expected] : rows) EXPECT_EQ(morvProcCTe::ExtractTagElement("b", text), expected) << text;
 }
