@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cte/CTeComponent.h"
 #include "cte/CTeConfiguracoes.h"
@@ -246,9 +247,8 @@ bool TCteRetRecepcao::ConfirmDocuments(const TProtCTeCollection& protocols) {
   auto& settings = Settings();
   const std::string answerNRec = retConsReciCTe_ ? retConsReciCTe_->nRec : nRec;
   bool confirmedNow = false;
-  // The authority has already decided: a file that cannot be written must not hide that, nor
-  // go unnoticed. The protocol stays in the document's model, so it can be written again.
-  std::string saveFailures;
+  // The documents the protocols reached, each once, in the order first reached.
+  std::vector<Conhecimento*> reached;
 
   for (const auto& protocol : protocols) {
     // A protocol without a key (the empty one a reply without protocols reads as) is for no
@@ -277,18 +277,35 @@ bool TCteRetRecepcao::ConfirmDocuments(const TProtCTeCollection& protocols) {
     proc.cStat = protocol.cStat;
     proc.xMotivo = protocol.xMotivo;
     proc.Id = protocol.Id;
+    if (std::find(reached.begin(), reached.end(), document) == reached.end()) reached.push_back(document);
+  }
 
+  // The files of a document are written once, after its last protocol: the authorised document
+  // is made from the saved reply, whatever protocol was applied last, and the document's own file
+  // from its model as the last protocol left it. So a reply that repeats a key thousands of times
+  // costs one document's work, not a whole reply's reading per repetition.
+  // The authority has already decided: a file that cannot be written must not hide that, nor go
+  // unnoticed. The protocol stays in the document's model, so it can be written again.
+  std::string saveFailures;
+  for (Conhecimento* document : reached) {
+    const std::string key = KeyOf(*document);
     if (settings.Geral().Salvar || !document->SavedFileName.empty()) {
       const std::string folder = ZemoUtil::WithTrailingPathDelimiter(settings.Geral().PathSalvar());
-      const std::string cteFile = folder + protocol.chCTe + "-cte.xml";
+      const std::string cteFile = folder + key + "-cte.xml";
       const std::string answerFile = folder + answerNRec + "-pro-rec.xml";
       if (rtl::FileExists(cteFile) && rtl::FileExists(answerFile)) {
         morvProcCTe::TProcCTe builder;
         builder.PathCTe = cteFile;
         builder.PathRetConsReciCTe = answerFile;
         builder.GenerateXml();
+        const std::string& authorised = builder.Gerador.ArquivoFormatoXML;
         const std::string target = document->SavedFileName.empty() ? cteFile : document->SavedFileName;
-        if (!builder.Gerador.ArquivoFormatoXML.empty() && !builder.Gerador.SaveToFile(target))
+        std::string error;
+        // The authorised document replaces the signed CT-e: one the reply made malformed must not.
+        if (!authorised.empty() && !ZemoServiceRecords::IsWellFormed(authorised, error))
+          saveFailures += "CT-e autorizado não gravado (a resposta não forma um documento XML válido): " + target +
+                          std::string(CRLF);
+        else if (!authorised.empty() && !builder.Gerador.SaveToFile(target))
           saveFailures += "Erro ao salvar o CT-e autorizado: " + target + std::string(CRLF);
       }
     }
@@ -296,7 +313,7 @@ bool TCteRetRecepcao::ConfirmDocuments(const TProtCTeCollection& protocols) {
     if (settings.Arquivos().Salvar) {
       const TDateTime date = settings.Arquivos().EmissaoPathCTe ? document->CTe.Ide.dhEmi : 0;
       const std::string folder = ZemoUtil::WithTrailingPathDelimiter(settings.Arquivos().ResolvePathCTe(date));
-      if (!document->SaveToFile(folder + KeyOf(*document) + "-cte.xml"))
+      if (!document->SaveToFile(folder + key + "-cte.xml"))
         saveFailures += "Erro ao salvar o CT-e autorizado: " + document->LastSaveError() + std::string(CRLF);
     }
   }

@@ -532,6 +532,46 @@ TEST(BatchResultTest, WritesTheAuthorisedDocumentOrTellsWhyNot) {
   }
 }
 
+// The saved answer's protocol element goes into the authorised document as it came: one the reply
+// made malformed never replaces the signed CT-e, and a key the answer repeats is written once, as
+// its first protocol in the saved answer says.
+TEST(BatchResultTest, AuthorisedDocumentOnlyWhenWellFormed) {
+  const Prot ok{kKey1, 100, "Autorizado o uso do CT-e", "135140000000001"};
+  const Prot again{kKey1, 100, "Autorizado o uso do CT-e de novo", "135140000000002"};
+  const Prot malformed{kKey1, 100, "Autorizado &#xG; uso", "135140000000001"};
+  const struct {
+    const char* name;
+    std::vector<Prot> protocols;
+    bool written;
+  } rows[] = {{"repeated key", {ok, again, again}, true}, {"malformed reference", {malformed}, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Services s;
+    s.component.Configuracoes().Geral().Salvar = true;
+    auto& document = s.Document(kKey1, 1);
+    const std::string file = s.folder.Prefix() + "saved/" + kKey1 + "-cte.xml";
+    fs::create_directories(s.folder.Prefix() + "saved/");
+    const std::string cte = "<CTe " + kNs + "><infCte versao=\"1.04\" Id=\"CTe" + kKey1 + "\"></infCte></CTe>";
+    TempFolder::Write(file, cte);
+    s.fake.Reply(200, ReceiptAnswer(104, "Lote processado", row.protocols));
+    auto& result = s.ws().BatchResult();
+    result.nRec = "351000000012345";
+    EXPECT_TRUE(result.Execute());
+    EXPECT_TRUE(document.Confirmed);
+    EXPECT_EQ(document.CTe.procCTe.xMotivo, row.protocols.back().xMotivo);
+    if (row.written) {
+      EXPECT_EQ(TempFolder::Read(file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc versao=\"1.04\" " + kNs +
+                                            ">" + cte + ProtocolText(ok) + "</cteProc>\r\n");
+    } else {
+      EXPECT_EQ(TempFolder::Read(file), cte);
+      const std::string failure =
+          "CT-e autorizado não gravado (a resposta não forma um documento XML válido): " + file + "\r\n";
+      EXPECT_EQ(s.log.back(), failure);
+      EXPECT_NE(result.ResultMessage.find(failure), std::string::npos) << result.ResultMessage;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Receipt query
 // ---------------------------------------------------------------------------------------------
