@@ -32,14 +32,11 @@ class TLeitorText {
   TLeitorText& operator=(std::string text);
   TLeitorText& operator=(const char* text);
   void assign(const char* data, std::size_t size) { *this = std::string(data, size); }
-  void clear() { *this = std::string(); }
 
   // Read as the string itself, without a copy.
   const std::string& str() const { return *text_; }
   operator const std::string&() const { return *text_; }
   operator std::string_view() const { return *text_; }
-  bool empty() const { return text_->empty(); }
-  std::size_t size() const { return text_->size(); }
 
   friend bool operator==(const TLeitorText& a, std::string_view b) { return std::string_view(*a.text_) == b; }
   friend std::ostream& operator<<(std::ostream& out, const TLeitorText& text);
