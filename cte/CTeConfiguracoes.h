@@ -11,7 +11,7 @@
 #include "foundation/Component.h"
 #include "foundation/Conversao.h"
 #include "foundation/DateTime.h"
-#include "services/Certificados.h"
+#include "services/Certificado.h"
 
 namespace ZemoCTeConfiguracoes {
 
@@ -125,6 +125,9 @@ class TCertificadosConf : public TComponent {
   // unreadable file, no private key, "Erro ao criar a chave do CSP.", the token's errors).
   // Nothing kept is reset on failure.
   ZemoCertificados::PCertificado GetCertificate();
+  // Empties the certificates the folder and token stores keep between lookups; a token stays
+  // logged in and the PINs it refused stay refused. Certificates held by callers stay valid.
+  static void ClearCache();
 
  private:
   std::string numeroSerie_;

@@ -5,6 +5,7 @@
 #include "foundation/DFeUtil.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Rtl.h"
+#include "services/Certificados.h"
 #include "services/CertificadosToken.h"
 
 namespace ZemoCTeConfiguracoes {
@@ -41,6 +42,12 @@ ZemoCertificados::PCertificado TCertificadosConf::GetCertificate() {
   subjectName_ = found->SubjectName();
   if (!found->CNPJ().empty()) cnpj_ = found->CNPJ();
   return found;
+}
+
+// The lookup picks the store, so it is the one that knows both caches.
+void TCertificadosConf::ClearCache() {
+  ZemoCertificados::ClearCache();
+  ZemoCertificados::ClearTokenCache();
 }
 
 }  // namespace ZemoCTeConfiguracoes

@@ -23,6 +23,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Text1252.h"
 #include "services/CTeUtil.h"
+#include "services/RsaSha1.h"
 #include "services/XmlEngine.h"
 
 namespace {
@@ -56,117 +57,12 @@ std::string_view ClosingTag(int kind) {
 // xmlsec's own diagnostics would go to stderr; every failure here raises its own message.
 void Silent(const char*, int, const char*, const char*, const char*, int, const char*) {}
 
-// The RSA-SHA1 signature method over OpenSSL's EVP interface. xmlsec's own takes a key for a
-// private one only when OpenSSL shows it the key's private numbers, which a key kept on a token
-// never does; this one leaves it to the key to sign, wherever it lives. Registered before xmlsec's
-// own, it is the one the method's name finds.
-struct RsaSha1State {
-  EVP_PKEY* key;
-  EVP_MD_CTX* digest;
-};
-
-RsaSha1State& StateOf(xmlSecTransformPtr transform) {
-  return *reinterpret_cast<RsaSha1State*>(reinterpret_cast<xmlSecByte*>(transform) + sizeof(xmlSecTransform));
-}
-
-int RsaSha1Initialize(xmlSecTransformPtr transform) {
-  StateOf(transform) = RsaSha1State{};
-  return 0;
-}
-
-void RsaSha1Finalize(xmlSecTransformPtr transform) {
-  RsaSha1State& state = StateOf(transform);
-  EVP_MD_CTX_free(state.digest);
-  EVP_PKEY_free(state.key);
-  state = RsaSha1State{};
-}
-
-int RsaSha1SetKeyReq(xmlSecTransformPtr transform, xmlSecKeyReqPtr keyReq) {
-  keyReq->keyId = xmlSecOpenSSLKeyDataRsaId;
-  keyReq->keyType = xmlSecKeyDataTypeAny;  // whether the key can sign shows when it signs
-  keyReq->keyUsage = transform->operation == xmlSecTransformOperationSign ? xmlSecKeyUsageSign : xmlSecKeyUsageVerify;
-  return 0;
-}
-
-int RsaSha1SetKey(xmlSecTransformPtr transform, xmlSecKeyPtr key) {
-  EVP_PKEY* pkey = xmlSecOpenSSLKeyDataRsaGetEvp(xmlSecKeyGetValue(key));
-  if (pkey == nullptr || EVP_PKEY_up_ref(pkey) != 1) return -1;
-  EVP_PKEY_free(std::exchange(StateOf(transform).key, pkey));
-  return 0;
-}
-
-int RsaSha1Verify(xmlSecTransformPtr transform, const xmlSecByte* data, xmlSecSize size, xmlSecTransformCtxPtr) {
-  RsaSha1State& state = StateOf(transform);
-  if (transform->status != xmlSecTransformStatusFinished || state.digest == nullptr) return -1;
-  const bool ok = EVP_DigestVerifyFinal(state.digest, data, size) == 1;
-  ERR_clear_error();
-  transform->status = ok ? xmlSecTransformStatusOk : xmlSecTransformStatusFail;
-  return 0;
-}
-
-int RsaSha1Execute(xmlSecTransformPtr transform, int last, xmlSecTransformCtxPtr) {
-  RsaSha1State& state = StateOf(transform);
-  const bool signing = transform->operation == xmlSecTransformOperationSign;
-  if (transform->status == xmlSecTransformStatusNone) {
-    state.digest = EVP_MD_CTX_new();
-    if (state.digest == nullptr || state.key == nullptr) return -1;
-    const int started = signing ? EVP_DigestSignInit(state.digest, nullptr, EVP_sha1(), nullptr, state.key)
-                                : EVP_DigestVerifyInit(state.digest, nullptr, EVP_sha1(), nullptr, state.key);
-    if (started != 1) return -1;
-    transform->status = xmlSecTransformStatusWorking;
-  }
-  if (transform->status == xmlSecTransformStatusFinished) return 0;
-  if (transform->status != xmlSecTransformStatusWorking) return -1;
-
-  xmlSecBufferPtr in = &transform->inBuf;
-  if (const xmlSecSize size = xmlSecBufferGetSize(in); size > 0) {
-    const int fed = signing ? EVP_DigestSignUpdate(state.digest, xmlSecBufferGetData(in), size)
-                            : EVP_DigestVerifyUpdate(state.digest, xmlSecBufferGetData(in), size);
-    if (fed != 1 || xmlSecBufferRemoveHead(in, size) < 0) return -1;
-  }
-  if (last == 0) return 0;
-  if (signing) {
-    xmlSecBufferPtr out = &transform->outBuf;
-    std::size_t length = 0;
-    if (EVP_DigestSignFinal(state.digest, nullptr, &length) != 1 ||
-        xmlSecBufferSetMaxSize(out, static_cast<xmlSecSize>(length)) < 0 ||
-        EVP_DigestSignFinal(state.digest, xmlSecBufferGetData(out), &length) != 1 ||
-        xmlSecBufferSetSize(out, static_cast<xmlSecSize>(length)) < 0)
-      return -1;
-  }
-  transform->status = xmlSecTransformStatusFinished;
-  return 0;
-}
-
-const xmlSecTransformKlass kRsaSha1Klass = {
-    sizeof(xmlSecTransformKlass),
-    sizeof(xmlSecTransform) + sizeof(RsaSha1State),
-    xmlSecNameRsaSha1,
-    xmlSecHrefRsaSha1,
-    xmlSecTransformUsageSignatureMethod,
-    RsaSha1Initialize,
-    RsaSha1Finalize,
-    nullptr,
-    nullptr,
-    RsaSha1SetKeyReq,
-    RsaSha1SetKey,
-    RsaSha1Verify,
-    xmlSecTransformDefaultGetDataType,
-    xmlSecTransformDefaultPushBin,
-    xmlSecTransformDefaultPopBin,
-    nullptr,
-    nullptr,
-    RsaSha1Execute,
-    nullptr,
-    nullptr,
-};
-
 // xmlsec with its OpenSSL back end, set up once and shut down when the process ends.
 class XmlSecEngine {
  public:
   XmlSecEngine() {
     ZemoXmlEngine::EnsureInitialised();
-    ok_ = xmlSecInit() >= 0 && xmlSecTransformIdsRegister(&kRsaSha1Klass) >= 0 && xmlSecCheckVersion() == 1 &&
+    ok_ = xmlSecInit() >= 0 && xmlSecTransformIdsRegister(ZemoRsaSha1::Transform()) >= 0 && xmlSecCheckVersion() == 1 &&
           xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
     xmlSecErrorsSetCallback(Silent);
     // No line breaks inside the computed values.
@@ -222,7 +118,7 @@ void SignDocument(xmlDocPtr doc, const ZemoCertificados::TCertificado& certifica
   // Only what this signature uses: no reference outside the document, no other transform.
   ctx->enabledReferenceUris = static_cast<xmlSecTransformUriType>(xmlSecTransformUriTypeSameDocument);
   if (xmlSecDSigCtxEnableSignatureTransform(ctx.get(), xmlSecTransformInclC14NId) < 0 ||
-      xmlSecDSigCtxEnableSignatureTransform(ctx.get(), &kRsaSha1Klass) < 0 ||
+      xmlSecDSigCtxEnableSignatureTransform(ctx.get(), ZemoRsaSha1::Transform()) < 0 ||
       xmlSecDSigCtxEnableReferenceTransform(ctx.get(), xmlSecTransformEnvelopedId) < 0 ||
       xmlSecDSigCtxEnableReferenceTransform(ctx.get(), xmlSecTransformInclC14NId) < 0 ||
       xmlSecDSigCtxEnableReferenceTransform(ctx.get(), xmlSecTransformSha1Id) < 0)
@@ -242,8 +138,14 @@ void SignDocument(xmlDocPtr doc, const ZemoCertificados::TCertificado& certifica
     throw Exception("Erro ao criar a chave do CSP.");
   }
   ctx->signKey = key;  // destroyed with the context
-  if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
-    throw Exception("Assinatura Falhou.");
+  // A key on a token fails for reasons of the token's (pulled out, a PIN refused): the message
+  // says which.
+  const auto& device = certificate.Dispositivo();
+  if (device) device->TomarFalha();
+  if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded) {
+    const std::string why = device ? device->TomarFalha() : std::string();
+    throw Exception(why.empty() ? "Assinatura Falhou." : "Assinatura Falhou. " + why);
+  }
 }
 
 // The Signature element of the signed document as text, without line breaks; the blanks after

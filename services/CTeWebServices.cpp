@@ -167,7 +167,8 @@ TTransportOptions TWebServicesBase::ConfigureTransport() {
     if (!rtl::Trim(ws.ProxyUser).empty()) options.ProxyUser = ws.ProxyUser;
     if (!rtl::Trim(ws.ProxyPass).empty()) options.ProxyPass = ws.ProxyPass;
   }
-  // The certificate that signs also identifies the client to the server; the key stays in memory.
+  // The certificate that signs also identifies the client to the server; its key stays where it
+  // is (in memory, or on its token).
   options.ClientCertificate = ClientCertificateOf(*settings_.Certificados().GetCertificate());
   return options;
 }
@@ -181,6 +182,8 @@ ZemoHttpTransport::TClientCertificate TWebServicesBase::ClientCertificateOf(
     if (owner_.OnGerarLog) owner_.OnGerarLog("ERRO: Erro OnBeforePost: " + reason);
     throw Exception("Erro OnBeforePost: " + reason);
   }
+  if (const auto& device = certificate.Dispositivo())
+    client.SetTokenKey(device->SomentePkcs1(), [device] { return device->TomarFalha(); });
   return client;
 }
 

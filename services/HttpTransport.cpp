@@ -69,6 +69,11 @@ CURLcode InstallClientCertificate(CURL*, void* sslContext, void* certificate) {
   if (SSL_CTX_check_private_key(ctx) != 1) return CURLE_SSL_CERTPROBLEM;
   for (const auto& extra : cert.Chain())
     if (SSL_CTX_add1_chain_cert(ctx, extra.get()) != 1) return CURLE_SSL_CERTPROBLEM;
+  // RSA-PSS is padded before the key sees it and needs the token's raw RSA; a token without it
+  // signs PKCS#1 v1.5, which TLS 1.2 takes for the client's signature.
+  if (cert.Pkcs1Only() && (SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+                           SSL_CTX_set1_client_sigalgs_list(ctx, "RSA+SHA256:RSA+SHA384:RSA+SHA512") != 1))
+    return CURLE_SSL_CERTPROBLEM;
   return CURLE_OK;
 }
 
@@ -122,6 +127,11 @@ TClientCertificate::TClientCertificate(X509* certificate, EVP_PKEY* key, const s
   if (key != nullptr && EVP_PKEY_up_ref(key) == 1) key_.reset(key, EVP_PKEY_free);
   for (X509* extra : chain)
     if (extra != nullptr && X509_up_ref(extra) == 1) chain_.emplace_back(extra, X509_free);
+}
+
+void TClientCertificate::SetTokenKey(bool pkcs1Only, std::function<std::string()> keyFailure) {
+  pkcs1Only_ = pkcs1Only;
+  keyFailure_ = std::move(keyFailure);
 }
 
 TCurlTransport::TCurlTransport(TTransportOptions options) : options_(std::move(options)) { InitCurlOnce(); }
@@ -183,6 +193,7 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
   SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, options_.ConnectTimeoutMs);
   SetOption(curl, CURLOPT_TIMEOUT_MS, options_.TimeoutMs);
 
+  options_.ClientCertificate.TakeKeyFailure();
   const CURLcode result = curl_easy_perform(curl);
   if (result == CURLE_FILESIZE_EXCEEDED || sink.overflowed) throw ReplyTooLarge(url);
   if (result != CURLE_OK) {
@@ -190,6 +201,9 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
     // curl's texts are ASCII but may carry bytes from a peer; keep the message printable.
     for (char& c : cause)
       if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
+    // A handshake that failed on the client key's token is told by the token's reason first.
+    const std::string token = options_.ClientCertificate.TakeKeyFailure();
+    if (!token.empty()) cause = token + " (" + cause + ")";
     throw ETransportError("Erro de comunicação com " + url + ": " + cause);
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);

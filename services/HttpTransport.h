@@ -25,8 +25,8 @@ inline constexpr std::string_view SoapContentType = "application/soap+xml; chars
 inline constexpr std::size_t MaxReplyBytes = 4 * 1024 * 1024;
 
 // No HTTP reply arrived: connection refused, TLS failure (an untrusted server, a refused client
-// certificate), time-out, bad URL, a body past MaxReplyBytes. The message names the URL and the
-// cause, never a secret.
+// certificate, the client key's token gone), time-out, bad URL, a body past MaxReplyBytes. The
+// message names the URL and the cause, never a secret.
 class ETransportError : public Exception {
   using Exception::Exception;
 };
@@ -41,8 +41,8 @@ struct THttpReply {
   std::string FaultReason;  // with an error status, the SOAP fault's reason text (Windows-1252), if any
 };
 
-// A client certificate with its private key (and the chain certificates sent with it), held in
-// memory only. Copies share the OpenSSL objects.
+// A client certificate with its private key (and the chain certificates sent with it); the key is
+// held in memory, or is a handle of a key that stays on a token. Copies share the OpenSSL objects.
 class TClientCertificate {
  public:
   TClientCertificate() = default;
@@ -54,10 +54,21 @@ class TClientCertificate {
   EVP_PKEY* Key() const { return key_.get(); }
   const std::vector<std::shared_ptr<X509>>& Chain() const { return chain_; }
 
+  // For a key on a token. `pkcs1Only`: the token signs with PKCS#1 v1.5 padding only, so the
+  // handshake is made in TLS 1.2 with rsa_pkcs1 signatures (TLS 1.3 signs with RSA-PSS alone).
+  // `keyFailure` returns, and forgets, what went wrong on the token when this thread last used
+  // the key (empty when nothing did); it names the token, never a PIN.
+  void SetTokenKey(bool pkcs1Only, std::function<std::string()> keyFailure);
+  bool Pkcs1Only() const { return pkcs1Only_; }
+  // What went wrong on the key's token in its last use on this thread; empty for a key in memory.
+  std::string TakeKeyFailure() const { return keyFailure_ ? keyFailure_() : std::string(); }
+
  private:
   std::shared_ptr<X509> certificate_;
   std::shared_ptr<EVP_PKEY> key_;
   std::vector<std::shared_ptr<X509>> chain_;
+  bool pkcs1Only_ = false;
+  std::function<std::string()> keyFailure_;
 };
 
 // How a TCurlTransport connects.

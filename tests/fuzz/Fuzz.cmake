@@ -17,6 +17,7 @@ pkg_check_modules(XMLSEC REQUIRED IMPORTED_TARGET xmlsec1-openssl)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libcrypto libssl)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBP11 REQUIRED IMPORTED_TARGET libp11)
+pkg_check_modules(P11KIT REQUIRED p11-kit-1)
 
 set(ZEMO_FUZZ_SANITIZERS address,undefined)
 set(ZEMO_CP1252_ROOT ${CMAKE_BINARY_DIR}/cp1252)
@@ -61,6 +62,7 @@ set(ZEMO_FUZZ_FLAGS -fsanitize=${ZEMO_FUZZ_SANITIZERS} -fno-sanitize-recover=all
 add_library(zemo_fuzz STATIC ${ZEMO_FUZZ_LIBRARY_SOURCES})
 add_dependencies(zemo_fuzz zemo_cp1252)
 target_include_directories(zemo_fuzz PUBLIC ${ZEMO_CP1252_ROOT})
+target_include_directories(zemo_fuzz PRIVATE ${P11KIT_INCLUDE_DIRS})
 target_link_libraries(zemo_fuzz PUBLIC PkgConfig::LIBXML2 PkgConfig::XMLSEC PkgConfig::OPENSSL PkgConfig::CURL PkgConfig::LIBP11)
 target_compile_options(zemo_fuzz PUBLIC ${ZEMO_FUZZ_FLAGS} PRIVATE -fsanitize=fuzzer-no-link -Wall -Wextra)
 

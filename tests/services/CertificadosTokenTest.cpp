@@ -6,6 +6,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,12 +116,20 @@ TEST(CertificadosTokenTest, ARefusedPinIsNeverHandedOverAgain) {
   EXPECT_EQ(ErrorOf([&] { other.Certificados().CNPJ(); }), refused);
   EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before + 1);
 
+  // A PIN is refused by a token, not by the module: another token of the module whose PIN it is
+  // gets it once and gives its certificate.
+  TConfiguracoes owner(nullptr);
+  UseToken(owner, token.otherPinLabel, wrong);
+  ASSERT_EQ(wrong, token.otherPin);
+  EXPECT_NE(owner.Certificados().GetCertificate(), nullptr);
+  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before + 2);
+
   // A corrected Senha is handed over once; the session it opens serves every later lookup.
   conf.Certificados().Senha = token.pin;
   EXPECT_NE(conf.Certificados().GetCertificate(), nullptr);
-  ZemoCertificados::ClearCache();
+  ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
   EXPECT_NE(conf.Certificados().GetCertificate(), nullptr);
-  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before + 2);
+  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before + 3);
 }
 
 // The path of a shared library that loads but is no PKCS#11 module: OpenSSL's own.
@@ -143,6 +152,7 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
     std::string pin;
     std::string error;
     bool mayLogIn;
+    int wrongPins = -1;  // for the card module: the wrong PINs its card counted already
   } cases[] = {
       {"módulo inexistente", "/nao/existe/modulo.so", token.label, serial, token.pin,
        "Não foi possível carregar o módulo PKCS#11 (/nao/existe/modulo.so: cannot open shared object file: No such "
@@ -151,8 +161,15 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
        "O arquivo não é um módulo PKCS#11: " + notPkcs11, false},
       {"token ausente", token.module, "Zemo Ausente", serial, token.pin,
        "Token \"Zemo Ausente\" não está presente no módulo PKCS#11: " + token.module, false},
-      {"PIN bloqueado", token.lockedModule, token.label, serial, token.pin,
-       "O PIN do token \"" + token.label + "\" está bloqueado.", false},
+      {"PIN bloqueado", token.cardModule, token.cardLabel, serial, token.pin,
+       "O PIN do token \"" + token.cardLabel + "\" está bloqueado.", false, 3},
+      // Two runs of a job with a PIN the token no longer takes: the third hands it nothing.
+      {"última tentativa do PIN", token.cardModule, token.cardLabel, serial, token.pin,
+       "O token \"" + token.cardLabel + "\" avisa que a próxima Senha (PIN) errada o bloqueia; nenhuma Senha lhe "
+       "será entregue. Confirme o PIN com a ferramenta do fabricante do token, o que zera a contagem de erros.", false, 2},
+      {"chave que não é a do certificado", token.module, token.swappedLabel, serial, token.pin,
+       "A chave privada do token \"" + token.swappedLabel + "\" não corresponde ao Certificado Digital " + serial + ".",
+       true},
       {"Senha vazia", token.module, token.noPinLabel, serial, "",
        "Senha (PIN) do token \"" + token.noPinLabel + "\" não informada.", false},
       {"chave fora do token (qualquer token)", token.module, "", "01", token.pin,
@@ -161,6 +178,14 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
+    std::optional<TestCard> card;
+    if (c.wrongPins >= 0) {
+      card.emplace(c.label);
+      card->PullOut();  // and back: no login left from an earlier lookup
+      card->PutBack();
+      card->SetWrongPins(static_cast<unsigned long>(c.wrongPins));
+    }
+    const int cardLogins = card ? card->UserLogins() : 0;
     TConfiguracoes conf(nullptr);
     UseToken(conf, c.label, c.pin);
     conf.Certificados().ModuloPKCS11 = c.module;
@@ -171,6 +196,10 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
     EXPECT_EQ(error.find(token.pin), std::string::npos);
     if (!c.mayLogIn) {
       EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before);
+    }
+    if (card) {
+      EXPECT_EQ(card->UserLogins(), cardLogins);
+      EXPECT_EQ(card->WrongPins(), c.wrongPins);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/objects.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
@@ -192,6 +193,9 @@ void HttpsStub::Serve(int fd) {
 
   StubRequest request;
   if (X509* peer = SSL_get0_peer_certificate(ssl.get())) request.clientSubject = SubjectText(peer);
+  request.tlsVersion = SSL_get_version(ssl.get());
+  int signature = NID_undef;
+  if (SSL_get_peer_signature_type_nid(ssl.get(), &signature) == 1) request.clientSignature = OBJ_nid2sn(signature);
 
   // Head first, then as many body bytes as Content-Length announces.
   std::string data;

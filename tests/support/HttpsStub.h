@@ -41,6 +41,8 @@ struct StubRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
   std::string body;
   std::string clientSubject;  // "CN=..., OU=..., O=..., C=..." of the client certificate
+  std::string tlsVersion;     // as OpenSSL names it: "TLSv1.3", "TLSv1.2"
+  std::string clientSignature;  // how the client signed the handshake: "rsaEncryption" (PKCS#1 v1.5), "RSASSA-PSS"
 
   // The value of the first header of that name (case-insensitive); empty when absent.
   std::string Header(std::string_view name) const;

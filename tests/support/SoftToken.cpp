@@ -2,6 +2,7 @@
 // pkcs11-tool), as a user fills a token, and never through the library under test.
 #include "tests/support/SoftToken.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -22,14 +23,38 @@ void Run(const std::string& command) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// What a token is filled with.
+enum class Contents { ClientWithCa, Client, SwappedKey };
+
+void MakeToken(const SoftToken& token, const std::string& label, const std::string& pin, Contents contents) {
+  const TestPki& pki = GetTestPki();
+  Run("softhsm2-util --init-token --free --label " + Quoted(label) + " --so-pin 27182818 --pin " + pin);
+  const std::string tool =
+      "pkcs11-tool --module " + Quoted(token.module) + " --token-label " + Quoted(label) + " --login --pin " + pin + " ";
+  if (contents == Contents::SwappedKey) {
+    Run(tool + "--keypairgen --key-type rsa:1024 --id 01 --label outra");
+  } else {
+    Run(tool + "--write-object " + Quoted(pki.clientKeyPem) + " --type privkey --id 01 --label cliente");
+  }
+  Run(tool + "--write-object " + Quoted(pki.clientCertPem) + " --type cert --id 01 --label cliente");
+  if (contents == Contents::ClientWithCa) Run(tool + "--write-object " + Quoted(pki.caCert) + " --type cert --id 03 --label ac");
+}
+
 void Build(SoftToken& token) {
   token.folder = MakePrivateFolder("zemo-token");
   token.module = ZEMO_SOFTHSM2_MODULE;
-  token.lockedModule = ZEMO_LOCKED_TOKEN_MODULE;
+  token.cardModule = ZEMO_CARD_TOKEN_MODULE;
   token.pin = "31415926";
   token.label = "Zemo Teste";
   token.pinLabel = "Zemo PIN";
   token.noPinLabel = "Zemo Sem Senha";
+  token.otherPinLabel = "Zemo Outro PIN";
+  token.otherPin = "27182818";
+  token.cardLabel = "Zemo Cartao";
+  token.laterLabel = "Zemo Cartao Depois";
+  token.useLabel = "Zemo Cartao Uso";
+  token.refusingLabel = "Zemo Cartao Recusa";
+  token.swappedLabel = "Zemo Chave Trocada";
 
   const std::string tokens = token.folder + "/tokens";
   std::filesystem::create_directories(tokens);
@@ -37,15 +62,35 @@ void Build(SoftToken& token) {
   WriteFile(conf, "directories.tokendir = " + tokens + "\nobjectstore.backend = file\nlog.level = ERROR\n");
   ::setenv("SOFTHSM2_CONF", conf.c_str(), 1);
 
-  const TestPki& pki = GetTestPki();
-  for (const std::string* label : {&token.label, &token.pinLabel, &token.noPinLabel}) {
-    Run("softhsm2-util --init-token --free --label " + Quoted(*label) + " --so-pin 27182818 --pin " + token.pin);
-    const std::string tool = "pkcs11-tool --module " + Quoted(token.module) + " --token-label " + Quoted(*label) +
-                             " --login --pin " + token.pin + " --write-object ";
-    Run(tool + Quoted(pki.clientKeyPem) + " --type privkey --id 01 --label cliente");
-    Run(tool + Quoted(pki.clientCertPem) + " --type cert --id 01 --label cliente");
-    if (label == &token.label) Run(tool + Quoted(pki.caCert) + " --type cert --id 03 --label ac");
-  }
+  MakeToken(token, token.label, token.pin, Contents::ClientWithCa);
+  for (const std::string* label : {&token.pinLabel, &token.noPinLabel, &token.cardLabel, &token.laterLabel, &token.useLabel,
+                                   &token.refusingLabel})
+    MakeToken(token, *label, token.pin, Contents::Client);
+  MakeToken(token, token.otherPinLabel, token.otherPin, Contents::Client);
+  MakeToken(token, token.swappedLabel, token.pin, Contents::SwappedKey);
+}
+
+// A control of the card module, from the module the library under test loads (the same one).
+template <typename Function>
+Function CardControl(const char* name) {
+  static void* const module = [] {
+    GetSoftToken();  // the tokens exist before the card module starts the software token
+    void* handle = ::dlopen(ZEMO_CARD_TOKEN_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) throw std::runtime_error("card module: cannot load " ZEMO_CARD_TOKEN_MODULE);
+    return handle;
+  }();
+  auto* function = reinterpret_cast<Function>(::dlsym(module, name));
+  if (function == nullptr) throw std::runtime_error(std::string("card module: no ") + name);
+  return function;
+}
+
+// Runs a control that takes the card's label and more, failing the test setup when the card
+// module does not know the label.
+template <typename... Args>
+int Control(const char* name, const std::string& label, Args... args) {
+  const int result = CardControl<int (*)(const char*, Args...)>(name)(label.c_str(), args...);
+  if (result < 0) throw std::runtime_error("card module: no token labelled " + label);
+  return result;
 }
 
 }  // namespace
@@ -54,5 +99,23 @@ const SoftToken& GetSoftToken() {
   static const MadeOnce<SoftToken> token(Build);
   return token.Value();
 }
+
+TestCard::TestCard(std::string label) : label_(std::move(label)) {
+  Control("ZemoCard_SetPresent", label_, 1);
+  Control("ZemoCard_SetWrongPins", label_, 0ul);
+  Control("ZemoCard_SetPinAtEachUse", label_, "");
+  Control("ZemoCard_SetMechanisms", label_, 1, 1);
+}
+
+void TestCard::PullOut() { Control("ZemoCard_SetPresent", label_, 0); }
+void TestCard::PutBack() { Control("ZemoCard_SetPresent", label_, 1); }
+void TestCard::SetWrongPins(unsigned long count) { Control("ZemoCard_SetWrongPins", label_, count); }
+int TestCard::WrongPins() const { return Control("ZemoCard_WrongPins", label_); }
+void TestCard::AskPinAtEachUse(const std::string& pin) { Control("ZemoCard_SetPinAtEachUse", label_, pin.c_str()); }
+void TestCard::OfferMechanisms(bool rawRsa, bool pss) {
+  Control("ZemoCard_SetMechanisms", label_, rawRsa ? 1 : 0, pss ? 1 : 0);
+}
+int TestCard::UserLogins() const { return Control("ZemoCard_UserLogins", label_); }
+int TestCard::UsePins() const { return Control("ZemoCard_UsePins", label_); }
 
 }  // namespace zemotest

@@ -1,7 +1,10 @@
 // A software token (SoftHSM2) for the token tests, made once per test process in a private
 // temporary folder with a configuration file of its own (SOFTHSM2_CONF points at it from then on)
 // and removed at exit. Its tokens hold the test PKI's client key and certificate under one id, as
-// a token maker's tool puts them; the PIN is a test PIN, handed only to these tokens.
+// a token maker's tool puts them; the PINs are test PINs, handed only to these tokens.
+//
+// The card module (tests/pkcs11/CardModule.cpp) shows the same tokens as real cards behave:
+// TestCard drives it.
 #pragma once
 
 #include <string>
@@ -11,17 +14,48 @@ namespace zemotest {
 struct SoftToken {
   std::string folder;        // private temporary folder of the configuration and the tokens
   std::string module;        // the software token's PKCS#11 module
-  std::string lockedModule;  // a module that shows the same tokens with the user PIN locked
-  std::string pin;           // the user PIN of every token
+  std::string cardModule;    // the card module in front of it
+  std::string pin;           // the user PIN of every token but otherPinLabel's
   // The tokens, each holding the client key and certificate. The first one also holds the CA
   // certificate (without its key); the tests log in to it. The others stay apart for the tests of
   // a refused and of a missing PIN, so that no login of another test hides what they look at.
   std::string label;         // "Zemo Teste"
   std::string pinLabel;      // "Zemo PIN"
   std::string noPinLabel;    // "Zemo Sem Senha"
+  std::string otherPinLabel; // "Zemo Outro PIN", whose user PIN is otherPin
+  std::string otherPin;
+  // Tokens for the card module, one per kind of test, since what a test does to a card (a PIN it
+  // makes refused) stays for the rest of its process.
+  std::string cardLabel;     // "Zemo Cartao": pulled out and put back, PIN counts, mechanisms
+  std::string laterLabel;    // "Zemo Cartao Depois": plugged in after the other card was used
+  std::string useLabel;      // "Zemo Cartao Uso": the key asks for the PIN at each use
+  std::string refusingLabel; // "Zemo Cartao Recusa": refuses the PIN asked at a use of the key
+  std::string swappedLabel;  // "Zemo Chave Trocada": the key under the certificate's id is another
 };
 
 // Made once per test process (with the test PKI), removed at exit.
 const SoftToken& GetSoftToken();
+
+// One token as the card module shows it. A new object puts the card in its plain state: present,
+// no wrong PIN counted, the PIN asked only at login, every mechanism offered.
+class TestCard {
+ public:
+  explicit TestCard(std::string label);
+  const std::string& Label() const { return label_; }
+
+  void PullOut();   // its sessions and its login go with it
+  void PutBack();
+  // As earlier runs left it: n wrong PINs in a row (2 is the final try, 3 locks).
+  void SetWrongPins(unsigned long count);
+  int WrongPins() const;
+  // The key asks for `pin` at each use; an empty one turns that off.
+  void AskPinAtEachUse(const std::string& pin);
+  void OfferMechanisms(bool rawRsa, bool pss);
+  int UserLogins() const;  // user logins received
+  int UsePins() const;     // PINs received at a use of the key
+
+ private:
+  std::string label_;
+};
 
 }  // namespace zemotest

@@ -1,0 +1,261 @@
+// Certificates on tokens that behave as real cards do, in a program that runs all day: a token
+// pulled out and put back, a token plugged in after another was used, a key that asks for the PIN
+// at each use, a token at its final PIN try, and a token that offers no raw RSA to the TLS
+// handshake. The card module in front of the software token (tests/pkcs11) plays the cards.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cte/CTeConfiguracoes.h"
+#include "services/CTeUtil.h"
+#include "services/CTeWebServices.h"
+#include "services/CertificadosToken.h"
+#include "tests/services/ClientsTestSupport.h"
+#include "tests/services/ServicesSupport.h"
+#include "tests/support/HttpsStub.h"
+#include "tests/support/SoftToken.h"
+
+namespace {
+
+using namespace zemotest;
+using ZemoCTeConfiguracoes::TConfiguracoes;
+
+// Settings that look the test client's certificate up on the card module's token `label`.
+void UseCard(TConfiguracoes& settings, const std::string& label) {
+  auto& certificates = settings.Certificados();
+  certificates.ModuloPKCS11 = GetSoftToken().cardModule;
+  certificates.RotuloToken = label;
+  certificates.SetNumeroSerie(GetTestPki().clientSerialHex);
+  certificates.Senha = GetSoftToken().pin;
+}
+
+// The error of signing the road CT-e with `certificate`; "" when it signs and xmlsec1 verifies.
+std::string SigningError(const ZemoCertificados::TCertificado& certificate) {
+  std::string signedXml, message, output;
+  const std::string error =
+      ErrorOf([&] { CTeUtil::Sign(UnsignedGoldenCte("road.xml"), certificate, signedXml, message); });
+  if (!error.empty()) return error;
+  return VerifiedByXmlsec1(signedXml, "infCte", output) ? "" : "xmlsec1: " + output;
+}
+
+std::string Absent(const std::string& label) {
+  return "Token \"" + label + "\" não está presente no módulo PKCS#11: " + GetSoftToken().cardModule;
+}
+
+std::string FinalTry(const std::string& label) {
+  return "O token \"" + label + "\" avisa que a próxima Senha (PIN) errada o bloqueia; nenhuma Senha lhe será "
+         "entregue. Confirme o PIN com a ferramenta do fabricante do token, o que zera a contagem de erros.";
+}
+
+// A loopback authority that asks for the test client's certificate and answers the status query.
+struct StatusAuthority {
+  explicit StatusAuthority(int connections) : stub(Options(connections)), local(stub.Url("")) {
+    stub.ReplyForAction("http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico/cteStatusServicoCT",
+                        StubReply{200, clientstest::Reply("cteStatusServicoCTResult",
+                                                          "<retConsStatServCTe versao=\"1.04\" " + clientstest::kCteNs +
+                                                              "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>107</cStat>"
+                                                              "<xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>"
+                                                              "</retConsStatServCTe>")});
+  }
+  static HttpsStub::Options Options(int connections) {
+    HttpsStub::Options options;
+    options.serverCert = GetTestPki().serverCert;
+    options.serverKey = GetTestPki().serverKey;
+    options.clientCa = GetTestPki().caCert;
+    options.maxConnections = connections;
+    return options;
+  }
+  HttpsStub stub;
+  ZemoCTeUtil::TLocalServiceHost local;
+};
+
+// The component of the client tests posting over real TLS with the certificate of `label` on the
+// card module (the test client's PKCS#12 when `label` is empty).
+void ConnectWithCard(clientstest::Services& s, const std::string& label) {
+  if (!label.empty()) UseCard(s.settings(), label);
+  s.settings().WebServices().CABundle = GetTestPki().caCert;
+  s.ws().SetTransportFactory([](const ZemoHttpTransport::TTransportOptions& o) {
+    return std::unique_ptr<ZemoHttpTransport::THttpTransport>(new ZemoHttpTransport::TCurlTransport(o));
+  });
+}
+
+TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
+  const std::string label = GetSoftToken().cardLabel;
+  TestCard card(label);
+  card.PullOut();  // and back: nothing left of an earlier test
+  card.PutBack();
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  const int logins = card.UserLogins();
+  const ZemoCertificados::PCertificado first = conf.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*first), "");
+  EXPECT_EQ(card.UserLogins(), logins + 1);
+
+  // Out: the key held says so, and so does every lookup, from any settings, after any clearing.
+  card.PullOut();
+  EXPECT_EQ(SigningError(*first), "Assinatura Falhou. " + Absent(label));
+  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(label));
+  ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
+  TConfiguracoes other(nullptr);
+  UseCard(other, label);
+  EXPECT_EQ(ErrorOf([&] { other.Certificados().GetCertificate(); }), Absent(label));
+
+  // Back: found again with one login of the Senha it took before, which serves later lookups.
+  card.PutBack();
+  const ZemoCertificados::PCertificado again = conf.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*again), "");
+  EXPECT_EQ(conf.Certificados().GetCertificate(), again);
+  EXPECT_EQ(card.UserLogins(), logins + 2);
+  EXPECT_EQ(SigningError(*first), "Assinatura Falhou. O token \"" + label +
+                                      "\" foi retirado ou perdeu o login depois que o Certificado Digital foi "
+                                      "buscado; busque-o de novo.");
+}
+
+TEST(TokenCardTest, ATokenPluggedInAfterAnotherWasUsedIsFound) {
+  const SoftToken& token = GetSoftToken();
+  TestCard first(token.cardLabel);
+  TestCard later(token.laterLabel);
+  later.PullOut();
+  TConfiguracoes firstConf(nullptr);
+  UseCard(firstConf, token.cardLabel);
+  const ZemoCertificados::PCertificado firstCertificate = firstConf.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*firstCertificate), "");
+
+  TConfiguracoes laterConf(nullptr);
+  UseCard(laterConf, token.laterLabel);
+  EXPECT_EQ(ErrorOf([&] { laterConf.Certificados().GetCertificate(); }), Absent(token.laterLabel));
+  later.PutBack();
+  const ZemoCertificados::PCertificado laterCertificate = laterConf.Certificados().GetCertificate();
+  ASSERT_NE(laterCertificate, nullptr);
+  EXPECT_EQ(SigningError(*laterCertificate), "");
+  // The key handed out before the tokens were listed anew still signs.
+  EXPECT_EQ(SigningError(*firstCertificate), "");
+}
+
+TEST(TokenCardTest, AKeyThatAsksForThePinAtEachUseSignsAndConnectsWithSenha) {
+  const std::string label = GetSoftToken().useLabel;
+  TestCard card(label);
+  card.AskPinAtEachUse(GetSoftToken().pin);
+  card.PullOut();
+  card.PutBack();
+  StatusAuthority authority(1);
+  clientstest::Services s;
+  ConnectWithCard(s, label);
+  const ZemoCertificados::PCertificado certificate = s.settings().Certificados().GetCertificate();
+  const int pins = card.UsePins();
+  EXPECT_EQ(SigningError(*certificate), "");
+  EXPECT_EQ(SigningError(*certificate), "");
+  EXPECT_EQ(card.UsePins(), pins + 2);
+
+  EXPECT_TRUE(s.ws().StatusService().Execute()) << s.ws().StatusService().ResultMessage;
+  authority.stub.Wait();
+  ASSERT_EQ(authority.stub.Requests().size(), 1u);
+  EXPECT_EQ(authority.stub.Requests()[0].clientSubject, GetTestPki().clientSubject);
+  EXPECT_EQ(card.UsePins(), pins + 3);
+  EXPECT_EQ(card.WrongPins(), 0);
+}
+
+TEST(TokenCardTest, AUseAtTheFinalTryHandsNoPinAndLeavesNoOperationOpen) {
+  const std::string label = GetSoftToken().cardLabel;
+  TestCard card(label);
+  card.AskPinAtEachUse(GetSoftToken().pin);
+  card.PullOut();
+  card.PutBack();
+  StatusAuthority authority(2);
+  clientstest::Services s;
+  ConnectWithCard(s, label);
+  auto& certificates = s.settings().Certificados();
+  const ZemoCertificados::PCertificado certificate = certificates.GetCertificate();
+  const int pins = card.UsePins();
+
+  // The PIN was changed on the token elsewhere and two runs failed: this use hands it nothing.
+  card.SetWrongPins(2);
+  EXPECT_EQ(SigningError(*certificate), "Assinatura Falhou. " + FinalTry(label));
+  EXPECT_EQ(card.UsePins(), pins);
+  // The user confirms the PIN with the maker's tool: the next lookup logs in again and signs, so
+  // the operation the refused use had started was not left open on a session.
+  card.SetWrongPins(0);
+  EXPECT_EQ(SigningError(*certificates.GetCertificate()), "");
+  EXPECT_EQ(card.UsePins(), pins + 1);
+
+  // The same in a handshake: its error names the token and why; the next call connects.
+  card.SetWrongPins(2);
+  auto& status = s.ws().StatusService();
+  const std::string error = ErrorOf([&] { status.Execute(); });
+  const std::string expected = "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n- "
+                               "Erro de comunicação com " + status.Url + ": " + FinalTry(label) + " (";
+  EXPECT_EQ(error.substr(0, expected.size()), expected);
+  EXPECT_EQ(card.UsePins(), pins + 1);
+  card.SetWrongPins(0);
+  EXPECT_TRUE(status.Execute()) << status.ResultMessage;
+  authority.stub.Wait();
+  EXPECT_EQ(authority.stub.Requests().size(), 1u);
+  EXPECT_EQ(card.UsePins(), pins + 2);
+}
+
+TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
+  const std::string label = GetSoftToken().refusingLabel;
+  TestCard card(label);
+  card.AskPinAtEachUse("00000000");  // not the Senha that logs in
+  card.PullOut();
+  card.PutBack();
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
+  const int pins = card.UsePins();
+  const int logins = card.UserLogins();
+  EXPECT_EQ(SigningError(*certificate),
+            "Assinatura Falhou. O token \"" + label +
+                "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, para não bloquear o "
+                "token.");
+  EXPECT_EQ(card.UsePins(), pins + 1);
+  EXPECT_EQ(card.WrongPins(), 1);
+
+  // Not at a use, not at a login: the lookup that would log in again refuses it itself.
+  const std::size_t attempts = ZemoCertificados::TokenLoginAttempts();
+  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }),
+            "O token \"" + label +
+                "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o token.");
+  EXPECT_NE(SigningError(*certificate), "");
+  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), attempts);
+  EXPECT_EQ(card.UserLogins(), logins);
+  EXPECT_EQ(card.UsePins(), pins + 1);
+  EXPECT_EQ(card.WrongPins(), 1);
+}
+
+TEST(TokenCardTest, TheHandshakeOfATokenWithoutRawRsaIsSignedWithPkcs1) {
+  const struct {
+    const char* title;
+    bool token;
+    bool rawRsa;
+    bool pss;
+    const char* version;
+    const char* signature;
+  } cases[] = {
+      {"chave em arquivo", false, true, true, "TLSv1.3", "RSASSA-PSS"},
+      {"token com RSA puro", true, true, true, "TLSv1.3", "RSASSA-PSS"},
+      {"token sem RSA puro, com PSS", true, false, true, "TLSv1.2", "rsaEncryption"},
+      {"token só com PKCS#1", true, false, false, "TLSv1.2", "rsaEncryption"},
+  };
+  const std::string label = GetSoftToken().cardLabel;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestCard card(label);
+    card.OfferMechanisms(c.rawRsa, c.pss);
+    card.PullOut();  // what the token offers is read when it is found
+    card.PutBack();
+    StatusAuthority authority(1);
+    clientstest::Services s;
+    ConnectWithCard(s, c.token ? label : "");
+    EXPECT_TRUE(s.ws().StatusService().Execute()) << s.ws().StatusService().ResultMessage;
+    authority.stub.Wait();
+    const auto requests = authority.stub.Requests();
+    ASSERT_EQ(requests.size(), 1u) << (authority.stub.Failures().empty() ? "" : authority.stub.Failures()[0]);
+    EXPECT_EQ(requests[0].clientSubject, GetTestPki().clientSubject);
+    EXPECT_EQ(requests[0].tlsVersion, c.version);
+    EXPECT_EQ(requests[0].clientSignature, c.signature);
+  }
+}
+
+}  // namespace
