@@ -107,8 +107,8 @@ std::string SoapName(std::string_view suffix) {
 
 // A reply with a document type declaration: SOAP forbids one, and its entities are the way of
 // the attacks that such replies carry.
-Exception DocumentTypeRefused(const std::string& url) {
-  return Exception("A resposta do WebService " + url +
+ETransportError DocumentTypeRefused(const std::string& url) {
+  return ETransportError("A resposta do WebService " + url +
                    " contém uma declaração de tipo de documento (<!DOCTYPE), que uma mensagem SOAP não pode ter, e "
                    "foi recusada.");
 }
@@ -265,7 +265,7 @@ bool TWebServicesBase::Exchange() {
   if (!decoded) {
     // The bytes are kept as they came, so that what the authority said can still be looked at.
     SaveResponseCopies(reply.Body, reply.Body);
-    throw Exception("A resposta do WebService " + url + " não está codificada em UTF-8.");
+    throw ETransportError("A resposta do WebService " + url + " não está codificada em UTF-8.");
   }
   // The envelope keeps its character references, so that it stays well-formed; only a result
   // whose content is itself escaped XML is decoded, one level.

@@ -132,10 +132,10 @@ class TWebServicesBase {
 
   // The exchange after the request is built: envelope, status, request copies, post, decoding,
   // response copies, then AfterExchange; the status goes back to 0 on every path. Raises what
-  // the transport raises; a clear error for an HTTP error status or a SOAP fault (with its
-  // reason), and one naming the URL for a body past ZemoHttpTransport::MaxReplyBytes, a reply
-  // carrying a document type declaration (in the body or in an escaped result) or one that is
-  // not UTF-8.
+  // the transport raises; a refused reply raises ZemoHttpTransport::ETransportError too: a clear
+  // error for an HTTP error status or a SOAP fault (with its reason), and one naming the URL for
+  // a body past ZemoHttpTransport::MaxReplyBytes, a reply carrying a document type declaration
+  // (in the body or in an escaped result) or one that is not UTF-8.
   // No copy is made of a refused reply, except the bytes of one that is not UTF-8.
   bool Exchange();
 

@@ -24,9 +24,10 @@ inline constexpr std::string_view SoapContentType = "application/soap+xml; chars
 // kilobytes, so anything near this is no answer of theirs, and a larger one is not received.
 inline constexpr std::size_t MaxReplyBytes = 4 * 1024 * 1024;
 
-// No HTTP reply arrived: connection refused, TLS failure (an untrusted server, a refused client
-// certificate), time-out, bad URL, a body past MaxReplyBytes. The message names the URL and the
-// cause, never a secret.
+// No HTTP reply arrived (connection refused, TLS failure such as an untrusted server or a refused
+// client certificate, time-out, bad URL, a body past MaxReplyBytes), or the one that arrived is
+// refused before its content is taken (an error status, a SOAP fault, a document type
+// declaration, not UTF-8). The message names the URL or the status and the cause, never a secret.
 class ETransportError : public Exception {
   using Exception::Exception;
 };

@@ -119,11 +119,13 @@ TEST_P(WebServicesExchangeTest, Exchange) {
   client.Url = " \t https://127.0.0.1:1/ws/CteStatusServico.asmx\r\n";
 
   std::string error;
+  bool transportClass = false;
   bool result = false;
   try {
     result = client.Exchange();
   } catch (const Exception& e) {
     error = e.Message();
+    transportClass = typeid(e) == typeid(ZemoHttpTransport::ETransportError);
   }
 
   ASSERT_EQ(fake.Posts().size(), 1u);
@@ -133,6 +135,8 @@ TEST_P(WebServicesExchangeTest, Exchange) {
   EXPECT_EQ(statuses, (std::vector<int>{1, 0}));
   if (c.error != nullptr) {
     EXPECT_EQ(error, c.error);
+    // Whatever the cause, a failed exchange is the transport's kind of error to the caller.
+    EXPECT_TRUE(transportClass);
     EXPECT_FALSE(client.afterExchangeRan);
   } else {
     EXPECT_EQ(error, "");
