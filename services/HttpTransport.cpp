@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -236,6 +237,18 @@ std::optional<std::string> SoapFault(std::string_view body) {
 
 std::string SoapFaultReason(std::string_view body) { return SoapFault(body).value_or(std::string()); }
 
-bool HasDocumentType(std::string_view text) { return text.find("<!DOCTYPE") != std::string_view::npos; }
+bool HasDocumentType(std::string_view text) {
+  // XML spells the keyword in capitals only, but readers less strict than XML take it in any
+  // case (HTML does), and the reply's copies may reach one of them: no spelling passes.
+  constexpr std::string_view keyword = "DOCTYPE";
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 2)) {
+    const std::string_view next = text.substr(at + 2, keyword.size());
+    if (next.size() == keyword.size() &&
+        std::equal(next.begin(), next.end(), keyword.begin(), [&](char a, char b) { return upper(a) == b; }))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace ZemoHttpTransport

@@ -108,8 +108,8 @@ std::optional<std::string> SoapFault(std::string_view body);
 // The reason text of SoapFault; empty when there is no fault or it gives no reason.
 std::string SoapFaultReason(std::string_view body);
 
-// True when the text carries a document type declaration ("<!DOCTYPE"), which no SOAP message
-// may hold.
+// True when the text carries a document type declaration ("<!DOCTYPE", in any letter case), which
+// no SOAP message may hold.
 bool HasDocumentType(std::string_view text);
 
 }  // namespace ZemoHttpTransport

@@ -169,6 +169,11 @@ const std::string EscapedLocalFile =
     Reply("&lt;!DOCTYPE r [&lt;!ENTITY x SYSTEM \"file:///etc/hostname\"&gt;]&gt;&lt;retConsStatServCte versao=\"1.04\" "
           "xmlns=\"http://www.portalfiscal.inf.br/cte\"&gt;&lt;cStat&gt;107&lt;/cStat&gt;&lt;xMotivo&gt;&amp;x;"
           "&lt;/xMotivo&gt;&lt;/retConsStatServCte&gt;");
+// The text with its first "DOCTYPE" spelled as `spelling`.
+std::string Spelled(std::string text, const std::string& spelling) {
+  const std::string keyword = "DOCTYPE";
+  return text.replace(text.find(keyword), keyword.size(), spelling);
+}
 // "Rejeição: CNPJ não autorizado" in UTF-8, as a server sends it.
 const std::string Fault12 =
     "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault>"
@@ -252,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                      RequestCopies, "pfx-ped-sta-soap.xml", ""},
         ExchangeCase{"DocumentTypeInTheEscapedResult", true, true, [](auto& f) { f.Reply(200, EscapedLocalFile); },
                      DocumentType, nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        // XML spells the keyword in capitals, other readers in any case: every spelling is refused.
+        ExchangeCase{"LowerCaseDocumentTypeInTheBody", true, true,
+                     [](auto& f) { f.Reply(200, Spelled(Laughs, "doctype")); }, DocumentType, nullptr, RequestCopies,
+                     "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"MixedCaseDocumentTypeInTheEscapedResult", true, true,
+                     [](auto& f) { f.Reply(200, Spelled(EscapedLocalFile, "DocType")); }, DocumentType, nullptr,
+                     RequestCopies, "pfx-ped-sta-soap.xml", ""},
         ExchangeCase{"DocumentTypeUnderAnErrorStatus", false, false, [](auto& f) { f.Reply(500, Laughs); },
                      DocumentType, nullptr, {}, "", ""},
         // A fault is a failure whatever the status it comes with.
