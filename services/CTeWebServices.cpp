@@ -213,9 +213,18 @@ std::string TWebServicesBase::BuildEnvelope(const TEnvelopeParts& parts, std::st
          "</" + p + ":Envelope>";
 }
 
-void TWebServicesBase::SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const {
+void TWebServicesBase::SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName,
+                                TCopyForm form) const {
   fileName = CopyPrefix() + (soap ? SoapName(suffix) : std::string(suffix));
-  settings_.Geral().SaveFile(fileName, content);
+  WriteCopy(fileName, content, "", form);
+}
+
+void TWebServicesBase::WriteCopy(const std::string& fileName, std::string_view content, const std::string& folder,
+                                 TCopyForm form) const {
+  if (form == TCopyForm::Bytes)
+    settings_.Geral().SaveBytes(fileName, content, folder);
+  else
+    settings_.Geral().SaveFile(fileName, content, folder);
 }
 
 void TWebServicesBase::SaveRequestCopies(std::string_view envelope) {
@@ -224,10 +233,10 @@ void TWebServicesBase::SaveRequestCopies(std::string_view envelope) {
   if (settings_.WebServices().Salvar) SaveCopy(row.requestSuffix, true, envelope, RequestFileName);
 }
 
-void TWebServicesBase::SaveResponseCopies(std::string_view result, std::string_view soap) {
+void TWebServicesBase::SaveResponseCopies(std::string_view result, std::string_view soap, TCopyForm form) {
   const TExchangeRow& row = Row();
-  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, result, ResponseFileName);
-  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, ResponseFileName);
+  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, result, ResponseFileName, form);
+  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, ResponseFileName, form);
 }
 
 bool TWebServicesBase::Exchange() {
@@ -263,8 +272,10 @@ bool TWebServicesBase::Exchange() {
   }
   const auto decoded = text1252::FromUtf8(reply.Body);
   if (!decoded) {
-    // The bytes are kept as they came, so that what the authority said can still be looked at.
-    SaveResponseCopies(reply.Body, reply.Body);
+    // The bytes are kept exactly as they came, so that what came can still be looked at: a line
+    // list would end the text at its first NUL, which UTF-16 and compressed bodies hold near
+    // their start, and remake its line ends.
+    SaveResponseCopies(reply.Body, reply.Body, TCopyForm::Bytes);
     throw ETransportError("A resposta do WebService " + url + " não está codificada em UTF-8.");
   }
   // The envelope keeps its character references, so that it stays well-formed; only a result
@@ -278,7 +289,7 @@ bool TWebServicesBase::Exchange() {
   SoapResponse = std::move(soapResponse);
   ResultXml = std::move(resultXml);
 
-  SaveResponseCopies(ResultXml, SoapResponse);
+  SaveResponseCopies(ResultXml, SoapResponse, TCopyForm::Lines);
   return AfterExchange();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <optional>
@@ -155,6 +156,20 @@ TEST_P(WebServicesExchangeTest, Exchange) {
 const std::string Soap = Reply(Answer);
 const std::string EscapedSoap = Reply(EscapedAnswer);
 const std::string NotUtf8 = Reply("<r>Servi\xE7o</r>");
+// The text as UTF-16 with its byte-order mark, little-endian.
+std::string Utf16(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+const std::string Utf16Reply = Utf16("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n" + Reply(Answer) + "\r\n");
+// What a gzip stream starts with (its magic number, method, flags and time, with NULs and line
+// ends) followed by compressed bytes.
+const std::string Compressed = [] {
+  const unsigned char bytes[] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xB3, 0x29,
+                                 0x4A, 0x0D, 0x0A, 0x00, 0xFF, 0xC3, 0x0D, 0x8B, 0x0A, 0x01, 0x00};
+  return std::string(std::begin(bytes), std::end(bytes));
+}();
 // A good reply padded with blanks after its envelope to `size` bytes.
 std::string PaddedTo(std::size_t size) { return Soap + std::string(size - Soap.size(), ' '); }
 const std::string AtTheBound = PaddedTo(ZemoHttpTransport::MaxReplyBytes);
@@ -190,6 +205,16 @@ const std::string FaultInText = "<r><xMotivo>Fault: &lt;soap:Fault&gt;</xMotivo>
 
 const std::map<std::string, std::string> RequestCopies = {{"pfx-ped-sta.xml", Line(Request)},
                                                           {"pfx-ped-sta-soap.xml", Line(Envelope)}};
+constexpr const char* NotUtf8Error =
+    "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não está codificada em UTF-8.";
+// The request copies and both response copies of a reply refused for not being UTF-8, which hold
+// its exact bytes.
+std::map<std::string, std::string> NotUtf8Copies(const std::string& body) {
+  auto files = RequestCopies;
+  files["pfx-sta.xml"] = body;
+  files["pfx-sta-soap.xml"] = body;
+  return files;
+}
 constexpr const char* TooLarge =
     "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx ultrapassa o limite de 4 MiB (4194304 bytes) "
     "e foi recusada.";
@@ -236,15 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "O WebService respondeu com o status HTTP 500: Rejeição: CNPJ não autorizado", nullptr, {}, "", ""},
         ExchangeCase{"HttpErrorWithoutFault", false, false, [](auto& f) { f.Reply(503, "Service Unavailable"); },
                      "O WebService respondeu com o status HTTP 503.", nullptr, {}, "", ""},
-        // A reply that is not UTF-8 is refused, its bytes saved as they came.
-        ExchangeCase{"NotUtf8", true, true, [](auto& f) { f.Reply(200, NotUtf8); },
-                     "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não está codificada em UTF-8.",
-                     nullptr,
-                     {{"pfx-ped-sta.xml", Line(Request)},
-                      {"pfx-ped-sta-soap.xml", Line(Envelope)},
-                      {"pfx-sta.xml", Line(NotUtf8)},
-                      {"pfx-sta-soap.xml", Line(NotUtf8)}},
-                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        // A reply that is not UTF-8 is refused, its bytes saved exactly as they came.
+        ExchangeCase{"NotUtf8", true, true, [](auto& f) { f.Reply(200, NotUtf8); }, NotUtf8Error, nullptr,
+                     NotUtf8Copies(NotUtf8), "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        ExchangeCase{"NotUtf8ButUtf16", true, true, [](auto& f) { f.Reply(200, Utf16Reply); }, NotUtf8Error,
+                     nullptr, NotUtf8Copies(Utf16Reply), "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        ExchangeCase{"NotUtf8ButCompressed", true, true, [](auto& f) { f.Reply(200, Compressed); }, NotUtf8Error,
+                     nullptr, NotUtf8Copies(Compressed), "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
         // Nothing of a refused reply is kept: the request copies alone are on disk.
         ExchangeCase{"ReplyAtTheBound", false, false, [](auto& f) { f.Reply(200, AtTheBound); }, nullptr,
                      Answer.c_str(), {}, "", ""},
