@@ -194,6 +194,9 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
     throw ETransportError("Erro de comunicação com " + url + ": " + cause);
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
+  const char* contentType = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr)
+    reply.ContentType = contentType;
   if (reply.Status < 200 || reply.Status > 299) reply.FaultReason = SoapFaultReason(reply.Body);
   return reply;
 }

@@ -39,6 +39,7 @@ ETransportError ReplyTooLarge(const std::string& url);
 struct THttpReply {
   long Status = 0;          // the HTTP status code
   std::string Body;         // the body's bytes as received (UTF-8 on the wire)
+  std::string ContentType;  // the Content-Type header's value as received; empty when none was given
   std::string FaultReason;  // with an error status, the SOAP fault's reason text (Windows-1252), if any
 };
 

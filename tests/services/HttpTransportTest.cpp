@@ -124,6 +124,7 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
     ASSERT_TRUE(reply) << error;
     EXPECT_EQ(reply->Status, c.status);
     EXPECT_EQ(reply->Body, c.reply.body);
+    EXPECT_EQ(reply->ContentType, c.reply.contentType);
   }
 
   const auto requests = stub.Requests();
@@ -150,6 +151,9 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
 const StubReply Ok{200, Answer, "application/soap+xml; charset=utf-8", false};
 const StubReply Silent{200, "", "application/soap+xml; charset=utf-8", true};
 const StubReply ServerFault{500, Fault12, "application/soap+xml; charset=utf-8", false};
+// What a proxy or a server under maintenance may put in the place of an answer.
+const StubReply HtmlPage{200, "<html><body>Em manuten\xC3\xA7\xC3\xA3o</body></html>", "text/html; charset=utf-8", false};
+const StubReply Untyped{200, Answer, "", false};
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
                          ::testing::Values(TlsCase{"Good", true, true, Ok, 10000, nullptr, 200, true},
@@ -157,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
                                            TlsCase{"NoClientCertificate", true, false, Ok, 10000, "", 0, false},
                                            TlsCase{"UntrustedServer", false, true, Ok, 10000, "certificate", 0, false},
                                            TlsCase{"SilentServer", true, true, Silent, 300, "timed out", 0, true},
-                                           TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true}),
+                                           TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true},
+                                           TlsCase{"HtmlPage", true, true, HtmlPage, 10000, nullptr, 200, true},
+                                           TlsCase{"NoContentType", true, true, Untyped, 10000, nullptr, 200, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct BigReplyCase {
