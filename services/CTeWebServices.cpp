@@ -278,6 +278,10 @@ bool TWebServicesBase::Exchange() {
     SaveResponseCopies(reply.Body, reply.Body, TCopyForm::Bytes);
     throw ETransportError("A resposta do WebService " + url + " não está codificada em UTF-8.");
   }
+  // A success status over a page of a proxy or of a server under maintenance, or over a fault
+  // XML cannot read, is no answer: read as one, it would be an answer that says nothing. It is
+  // refused as the other replies no authority sends are, and nothing of it is kept.
+  if (!ZemoHttpTransport::IsSoapEnvelope(reply.Body)) throw ZemoHttpTransport::NotSoapReply(url, reply.ContentType);
   // The envelope keeps its character references, so that it stays well-formed; only a result
   // whose content is itself escaped XML is decoded, one level.
   std::string soapResponse = ZemoUtil::ReplaceAccentedChars(*decoded);

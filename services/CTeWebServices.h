@@ -145,7 +145,8 @@ class TWebServicesBase {
   // the transport raises; a refused reply raises ZemoHttpTransport::ETransportError too: a clear
   // error for an HTTP error status or a SOAP fault (with its reason), and one naming the URL for
   // a body past ZemoHttpTransport::MaxReplyBytes, a reply carrying a document type declaration
-  // (in the body or in an escaped result) or one that is not UTF-8.
+  // (in the body or in an escaped result), one that is not UTF-8, and a success reply whose body
+  // is no SOAP envelope (ZemoHttpTransport::IsSoapEnvelope), with the content type it came with.
   // No copy is made of a refused reply, except of one that is not UTF-8: its response copies
   // hold the exact bytes that came.
   bool Exchange();

@@ -73,6 +73,16 @@ CURLcode InstallClientCertificate(CURL*, void* sslContext, void* certificate) {
   return CURLE_OK;
 }
 
+// Text from the peer made fit for a message, as curl's causes are: every byte outside printable
+// ASCII becomes a blank, and a text past `limit` is cut there.
+std::string Printable(std::string_view text, std::size_t limit) {
+  std::string out(text.substr(0, limit));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
+  if (text.size() > limit) out += "...";
+  return out;
+}
+
 template <class T>
 void SetOption(CURL* curl, CURLoption option, T value) {
   const CURLcode code = curl_easy_setopt(curl, option, value);
@@ -207,6 +217,14 @@ ETransportError ReplyTooLarge(const std::string& url) {
                          " bytes) e foi recusada.");
 }
 
+ETransportError NotSoapReply(const std::string& url, std::string_view contentType) {
+  // A content type is tens of characters; what a server puts there is bounded in the message.
+  constexpr std::size_t limit = 120;
+  const std::string what = contentType.empty() ? "sem tipo de conteúdo informado"
+                                               : "tipo de conteúdo \"" + Printable(contentType, limit) + "\"";
+  return ETransportError("A resposta do WebService " + url + " não é uma mensagem SOAP (" + what + ") e foi recusada.");
+}
+
 bool MayBeSoapFault(std::string_view body) {
   constexpr std::string_view name = "Fault";
   for (std::size_t at = body.find(name); at != std::string_view::npos; at = body.find(name, at + 1)) {
@@ -239,6 +257,21 @@ std::optional<std::string> SoapFault(std::string_view body) {
 }
 
 std::string SoapFaultReason(std::string_view body) { return SoapFault(body).value_or(std::string()); }
+
+bool IsSoapEnvelope(std::string_view body) {
+  if (HasDocumentType(body)) return false;
+  // Blanks before the XML declaration make the text ill-formed, yet say nothing against the
+  // answer after them: they are left out rather than refuse it.
+  const std::size_t start = body.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  // The reply is outside input: parsed without network, DTD or entity expansion, and no larger
+  // than the exchange lets a reply be (MaxReplyBytes).
+  std::string error;
+  const ZemoXmlEngine::DocPtr doc = ZemoXmlEngine::Parse(body.substr(start), error);
+  if (!doc) return false;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  return root != nullptr && IsElement(root, "Envelope") && InSoapNamespace(root);
+}
 
 bool HasDocumentType(std::string_view text) {
   // XML spells the keyword in capitals only, but readers less strict than XML take it in any

@@ -27,13 +27,17 @@ inline constexpr std::size_t MaxReplyBytes = 4 * 1024 * 1024;
 // No HTTP reply arrived (connection refused, TLS failure such as an untrusted server or a refused
 // client certificate, time-out, bad URL, a body past MaxReplyBytes), or the one that arrived is
 // refused before its content is taken (an error status, a SOAP fault, a document type
-// declaration, not UTF-8). The message names the URL or the status and the cause, never a secret.
+// declaration, not UTF-8, no SOAP envelope). The message names the URL or the status and the
+// cause, never a secret.
 class ETransportError : public Exception {
   using Exception::Exception;
 };
 
 // The error of a reply from `url` whose body is longer than MaxReplyBytes.
 ETransportError ReplyTooLarge(const std::string& url);
+// The error of a success reply from `url` whose body is no SOAP envelope (IsSoapEnvelope), naming
+// what came: its content type, printable and cut short, or that none was given.
+ETransportError NotSoapReply(const std::string& url, std::string_view contentType);
 
 // What came back from one post.
 struct THttpReply {
@@ -108,6 +112,11 @@ bool MayBeSoapFault(std::string_view body);
 std::optional<std::string> SoapFault(std::string_view body);
 // The reason text of SoapFault; empty when there is no fault or it gives no reason.
 std::string SoapFaultReason(std::string_view body);
+
+// True when `body` (UTF-8) is well-formed XML, blanks before it aside, whose root element is the
+// Envelope of SOAP 1.2 or 1.1; false for anything else, a body carrying a document type
+// declaration included (never parsed).
+bool IsSoapEnvelope(std::string_view body);
 
 // True when the text carries a document type declaration ("<!DOCTYPE", in any letter case), which
 // no SOAP message may hold.

@@ -348,4 +348,48 @@ TEST(TransportTest, SoapFault) {
   }
 }
 
+// What counts as a SOAP answer: well-formed XML whose root is the Envelope of either version,
+// whatever else it holds or lacks.
+TEST(TransportTest, SoapEnvelope) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool envelope;
+  } rows[] = {
+      {"soap 1.2", Answer, true},
+      {"soap 1.1", "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>", true},
+      {"unprefixed", "<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\"/>", true},
+      {"a fault", Fault12, true},
+      {"blank lines before the declaration", std::string("\r\n \t\n") + Answer, true},
+      {"byte-order mark", std::string("\xEF\xBB\xBF") + Answer, true},
+      {"blanks after", std::string(Answer) + "\r\n  ", true},
+      {"envelope of no namespace", "<Envelope><Body/></Envelope>", false},
+      {"prefix never declared", "<soap:Envelope><soap:Body/></soap:Envelope>", false},
+      {"envelope of another namespace", "<e:Envelope xmlns:e=\"http://example.com/soap-envelope\"/>", false},
+      {"another root of the soap namespace", "<soap:Body xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>", false},
+      {"html page", "<html><body><p>Servi\xC3\xA7o em manuten\xC3\xA7\xC3\xA3o</p></body></html>", false},
+      {"entity only html defines",
+       "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason>"
+       "<soap:Text>Erro&nbsp;interno</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>",
+       false},
+      {"cut short", std::string(Answer).substr(0, std::string(Answer).size() - 1), false},
+      {"something after the envelope", std::string(Answer) + "<r/>", false},
+      {"plain text", "Service Unavailable", false},
+      {"empty", "", false},
+      {"blanks only", " \r\n", false},
+      // Never parsed, so never an envelope, whatever follows it.
+      {"document type", "<!DOCTYPE e><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsSoapEnvelope(row.body), row.envelope) << row.name;
+}
+
+// A content type is the server's text: it reaches the message printable and bounded.
+TEST(TransportTest, NotSoapReplyKeepsTheContentTypePrintable) {
+  const std::string head = "A resposta do WebService https://h/ws não é uma mensagem SOAP (tipo de conteúdo \"";
+  EXPECT_EQ(NotSoapReply("https://h/ws", "text/html\x1B]0;x\x07\xC3\xA9").Message(),
+            head + "text/html ]0;x   \") e foi recusada.");
+  EXPECT_EQ(NotSoapReply("https://h/ws", std::string(500, 'a')).Message(),
+            head + std::string(120, 'a') + "...\") e foi recusada.");
+}
+
 }  // namespace

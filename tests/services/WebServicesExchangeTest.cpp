@@ -200,6 +200,16 @@ const std::string Fault11 =
 const std::string FaultWithoutReason =
     "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Code>"
     "<soap:Value>soap:Receiver</soap:Value></soap:Code></soap:Fault></soap:Body></soap:Envelope>";
+// What a proxy's login page or a server under maintenance puts where the answer should be.
+const std::string HtmlPage =
+    "<html><head><title>Acesso</title></head><body><form action=\"/login\"><p>Informe usu\xC3\xA1rio e senha "
+    "do proxy</p></form></body></html>";
+// A fault whose reason holds an entity that only HTML defines: XML cannot read it.
+const std::string UnreadableFault =
+    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason>"
+    "<soap:Text>Servi\xC3\xA7o&nbsp;indispon\xC3\xADvel</soap:Text></soap:Reason></soap:Fault></soap:Body>"
+    "</soap:Envelope>";
+const std::string TruncatedSoap = Soap.substr(0, Soap.find("<cStat>"));
 // An answer whose text speaks of a fault is no fault.
 const std::string FaultInText = "<r><xMotivo>Fault: &lt;soap:Fault&gt;</xMotivo></r>";
 
@@ -215,6 +225,14 @@ std::map<std::string, std::string> NotUtf8Copies(const std::string& body) {
   files["pfx-sta-soap.xml"] = body;
   return files;
 }
+// The refusal of a success reply that is no SOAP envelope, with what came.
+std::string NotSoap(const std::string& what) {
+  return "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não é uma mensagem SOAP (" + what +
+         ") e foi recusada.";
+}
+const std::string HtmlRefused = NotSoap("tipo de conteúdo \"text/html; charset=utf-8\"");
+const std::string UnreadableFaultRefused = NotSoap("tipo de conteúdo \"application/soap+xml; charset=utf-8\"");
+const std::string TruncatedRefused = NotSoap("sem tipo de conteúdo informado");
 constexpr const char* TooLarge =
     "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx ultrapassa o limite de 4 MiB (4194304 bytes) "
     "e foi recusada.";
@@ -247,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"AccentsFolded", false, false, [](auto& f) { f.Reply(200, Reply(AccentedAnswer)); }, nullptr,
                      "<r><xMotivo>Servico em Operacao</xMotivo></r>", {}, "", ""},
         ExchangeCase{"NoResultElement", false, false,
-                     [](auto& f) { f.Reply(200, "<soap:Envelope><soap:Body/></soap:Envelope>"); }, nullptr, "", {}, "",
+                     [](auto& f) {
+                       f.Reply(200, "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body/>"
+                                    "</soap:Envelope>");
+                     },
+                     nullptr, "", {}, "",
                      ""},
         ExchangeCase{"TransportFailure", true, false, [](auto& f) { f.Fail("Erro de comunicação com x: timed out"); },
                      "Erro de comunicação com x: timed out", nullptr, {{"pfx-ped-sta.xml", Line(Request)}}, "pfx-ped-sta.xml", ""},
@@ -299,6 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, {}, "", ""},
         ExchangeCase{"FaultWithoutReasonUnderSuccess", false, false, [](auto& f) { f.Reply(200, FaultWithoutReason); },
                      "O WebService respondeu com o status HTTP 200 e uma falha SOAP sem motivo.", nullptr, {}, "", ""},
+        // A success status over anything but a SOAP envelope is refused, saying what came; nothing of it is kept.
+        ExchangeCase{"HtmlPageUnderSuccess", true, true,
+                     [](auto& f) { f.Reply(200, HtmlPage, "text/html; charset=utf-8"); }, HtmlRefused.c_str(), nullptr,
+                     RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"UnreadableFaultUnderSuccess", true, true, [](auto& f) { f.Reply(200, UnreadableFault); },
+                     UnreadableFaultRefused.c_str(), nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"TruncatedEnvelopeUnderSuccess", false, false, [](auto& f) { f.Reply(200, TruncatedSoap, ""); },
+                     TruncatedRefused.c_str(), nullptr, {}, "", ""},
         ExchangeCase{"FaultInTheAnswersText", false, false, [](auto& f) { f.Reply(200, Reply(FaultInText)); },
                      nullptr, FaultInText.c_str(), {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
