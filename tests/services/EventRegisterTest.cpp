@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Answer(Result(135, "", "110111", "135140000000008") +
                          Result(135, kOtherKey, "110111", "135140000000009")),
                   false, 135, ForeignKey(kOtherKey), "", {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
+        EventCase{"ForeignResultBeforeAKeylessOne", teCancelamento, false, true, false, false,
+                  Answer(Result(135, kOtherKey, "110111", "135140000000008") +
+                         Result(135, "", "110111", "135140000000009")),
+                  false, 135, ForeignKey(kOtherKey), "", {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
         // Results that name no key keep what their code says, and are paired with nothing.
         EventCase{"ResultsWithoutKey", teCCe, false, true, true, false,
                   Answer(Result(135, "", "110110", "135140000000008")), true, 135, kRegistered, "",
