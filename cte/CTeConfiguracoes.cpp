@@ -42,6 +42,19 @@ std::string_view EventSubFolder(TkivTpEvento tipo) {
   }
 }
 
+// Runs the write; any failure is raised as "Erro ao salvar. " + its cause.
+template <class Write>
+bool SavedOrRaised(Write&& write) {
+  try {
+    write();
+    return true;
+  } catch (const Exception& e) {
+    throw Exception("Erro ao salvar. " + e.Message());
+  } catch (const std::exception& e) {
+    throw Exception(std::string("Erro ao salvar. ") + e.what());
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -67,32 +80,34 @@ std::string TGeralConf::FormatoAlerta() const {
   return std::string(DefaultFormatoAlerta);
 }
 
-bool TGeralConf::SaveFile(const std::string& fileName, std::string_view content, const std::string& folder) const {
-  try {
-    std::string name = fileName;
-    std::string target;
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::string folderOfName = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-    if (!rtl::Trim(folderOfName).empty()) {
-      // A file name that carries its folder wins over the folder argument.
-      target = folderOfName;
-      name = rtl::StringReplace(fileName, folderOfName, "", false, true);
-    } else if (!rtl::Trim(folder).empty()) {
-      target = ZemoUtil::WithTrailingPathDelimiter(folder);
-    } else {
-      target = PathSalvar();
-    }
+std::string TGeralConf::SavePath(const std::string& fileName, const std::string& folder) const {
+  std::string name = fileName;
+  std::string target;
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string folderOfName = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+  if (!rtl::Trim(folderOfName).empty()) {
+    // A file name that carries its folder wins over the folder argument.
+    target = folderOfName;
+    name = rtl::StringReplace(fileName, folderOfName, "", false, true);
+  } else if (!rtl::Trim(folder).empty()) {
+    target = ZemoUtil::WithTrailingPathDelimiter(folder);
+  } else {
+    target = PathSalvar();
+  }
+  if (!rtl::DirectoryExists(target)) rtl::ForceDirectories(target);
+  return target + name;
+}
 
+bool TGeralConf::SaveFile(const std::string& fileName, std::string_view content, const std::string& folder) const {
+  return SavedOrRaised([&] {
     TStringList lines;
     lines.SetText(content);
-    if (!rtl::DirectoryExists(target)) rtl::ForceDirectories(target);
-    lines.SaveToFile(target + name);
-    return true;
-  } catch (const Exception& e) {
-    throw Exception("Erro ao salvar. " + e.Message());
-  } catch (const std::exception& e) {
-    throw Exception(std::string("Erro ao salvar. ") + e.what());
-  }
+    lines.SaveToFile(SavePath(fileName, folder));
+  });
+}
+
+bool TGeralConf::SaveBytes(const std::string& fileName, std::string_view bytes, const std::string& folder) const {
+  return SavedOrRaised([&] { rtl::WriteWholeFile(SavePath(fileName, folder), bytes); });
 }
 
 // ---------------------------------------------------------------------------------------------

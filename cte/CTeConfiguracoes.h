@@ -43,8 +43,14 @@ class TGeralConf : public TComponent {
   // of `fileName` when it names one, else into `folder`, else into PathSalvar(); missing
   // folders are created. Returns true; any failure raises "Erro ao salvar. " + its cause.
   bool SaveFile(const std::string& fileName, std::string_view content, const std::string& folder = "") const;
+  // Writes `bytes` exactly as given, no line split or ended, where SaveFile would write
+  // `fileName`; the same folders, the same errors.
+  bool SaveBytes(const std::string& fileName, std::string_view bytes, const std::string& folder = "") const;
 
  private:
+  // Where SaveFile and SaveBytes write `fileName`, its folder created.
+  std::string SavePath(const std::string& fileName, const std::string& folder) const;
+
   kivConversao::TkivTipoEmissao formaEmissao_ = kivConversao::teNormal;
   int formaEmissaoCodigo_ = 1;
   std::string pathSalvar_;

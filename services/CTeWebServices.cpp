@@ -107,8 +107,8 @@ std::string SoapName(std::string_view suffix) {
 
 // A reply with a document type declaration: SOAP forbids one, and its entities are the way of
 // the attacks that such replies carry.
-Exception DocumentTypeRefused(const std::string& url) {
-  return Exception("A resposta do WebService " + url +
+ETransportError DocumentTypeRefused(const std::string& url) {
+  return ETransportError("A resposta do WebService " + url +
                    " contém uma declaração de tipo de documento (<!DOCTYPE), que uma mensagem SOAP não pode ter, e "
                    "foi recusada.");
 }
@@ -216,9 +216,18 @@ std::string TWebServicesBase::BuildEnvelope(const TEnvelopeParts& parts, std::st
          "</" + p + ":Envelope>";
 }
 
-void TWebServicesBase::SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const {
+void TWebServicesBase::SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName,
+                                TCopyForm form) const {
   fileName = CopyPrefix() + (soap ? SoapName(suffix) : std::string(suffix));
-  settings_.Geral().SaveFile(fileName, content);
+  WriteCopy(fileName, content, "", form);
+}
+
+void TWebServicesBase::WriteCopy(const std::string& fileName, std::string_view content, const std::string& folder,
+                                 TCopyForm form) const {
+  if (form == TCopyForm::Bytes)
+    settings_.Geral().SaveBytes(fileName, content, folder);
+  else
+    settings_.Geral().SaveFile(fileName, content, folder);
 }
 
 void TWebServicesBase::SaveRequestCopies(std::string_view envelope) {
@@ -227,10 +236,10 @@ void TWebServicesBase::SaveRequestCopies(std::string_view envelope) {
   if (settings_.WebServices().Salvar) SaveCopy(row.requestSuffix, true, envelope, RequestFileName);
 }
 
-void TWebServicesBase::SaveResponseCopies(std::string_view result, std::string_view soap) {
+void TWebServicesBase::SaveResponseCopies(std::string_view result, std::string_view soap, TCopyForm form) {
   const TExchangeRow& row = Row();
-  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, result, ResponseFileName);
-  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, ResponseFileName);
+  if (settings_.Geral().Salvar) SaveCopy(row.responseSuffix, false, result, ResponseFileName, form);
+  if (settings_.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, ResponseFileName, form);
 }
 
 bool TWebServicesBase::Exchange() {
@@ -266,10 +275,16 @@ bool TWebServicesBase::Exchange() {
   }
   const auto decoded = text1252::FromUtf8(reply.Body);
   if (!decoded) {
-    // The bytes are kept as they came, so that what the authority said can still be looked at.
-    SaveResponseCopies(reply.Body, reply.Body);
-    throw Exception("A resposta do WebService " + url + " não está codificada em UTF-8.");
+    // The bytes are kept exactly as they came, so that what came can still be looked at: a line
+    // list would end the text at its first NUL, which UTF-16 and compressed bodies hold near
+    // their start, and remake its line ends.
+    SaveResponseCopies(reply.Body, reply.Body, TCopyForm::Bytes);
+    throw ETransportError("A resposta do WebService " + url + " não está codificada em UTF-8.");
   }
+  // A success status over a page of a proxy or of a server under maintenance, or over a fault
+  // XML cannot read, is no answer: read as one, it would be an answer that says nothing. It is
+  // refused as the other replies no authority sends are, and nothing of it is kept.
+  if (!ZemoHttpTransport::IsSoapEnvelope(reply.Body)) throw ZemoHttpTransport::NotSoapReply(url, reply.ContentType);
   // The envelope keeps its character references, so that it stays well-formed; only a result
   // whose content is itself escaped XML is decoded, one level.
   std::string soapResponse = ZemoUtil::ReplaceAccentedChars(*decoded);
@@ -281,7 +296,7 @@ bool TWebServicesBase::Exchange() {
   SoapResponse = std::move(soapResponse);
   ResultXml = std::move(resultXml);
 
-  SaveResponseCopies(ResultXml, SoapResponse);
+  SaveResponseCopies(ResultXml, SoapResponse, TCopyForm::Lines);
   return AfterExchange();
 }
 

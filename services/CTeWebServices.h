@@ -52,6 +52,12 @@ struct TExchangeRow {
   std::string_view responseSuffix;     // of the response copy, such as "-sta.xml"
 };
 
+// How a copy keeps its content.
+enum class TCopyForm {
+  Lines,  // single-byte text, each line ended by CR LF (TGeralConf::SaveFile)
+  Bytes,  // the exact bytes given (TGeralConf::SaveBytes)
+};
+
 // The parts of the SOAP envelope that differ between clients.
 struct TEnvelopeParts {
   std::string_view prefix = "soap12";          // of the Envelope, Header and Body elements
@@ -123,20 +129,26 @@ class TWebServicesBase {
   // one saved.
   virtual void SaveRequestCopies(std::string_view envelope);
   // The response copies, after the reply is decoded: `result` (Geral.Salvar) and `soap`
-  // (WebServices.Salvar), named as the request copies with the response suffix;
+  // (WebServices.Salvar), named as the request copies with the response suffix, in `form`;
   // ResponseFileName is the last one saved.
-  virtual void SaveResponseCopies(std::string_view result, std::string_view soap);
-  // Saves `content` as CopyPrefix + `suffix` (with "-soap" before ".xml" when `soap`) into the
-  // save folder; `fileName` gets that name.
-  void SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName) const;
+  virtual void SaveResponseCopies(std::string_view result, std::string_view soap, TCopyForm form);
+  // Saves `content` in `form` as CopyPrefix + `suffix` (with "-soap" before ".xml" when `soap`)
+  // into the save folder; `fileName` gets that name.
+  void SaveCopy(std::string_view suffix, bool soap, std::string_view content, std::string& fileName,
+                TCopyForm form = TCopyForm::Lines) const;
+  // Saves `content` in `form` as `fileName` into `folder` (the save folder when empty).
+  void WriteCopy(const std::string& fileName, std::string_view content, const std::string& folder,
+                 TCopyForm form) const;
 
   // The exchange after the request is built: envelope, status, request copies, post, decoding,
   // response copies, then AfterExchange; the status goes back to 0 on every path. Raises what
-  // the transport raises; a clear error for an HTTP error status or a SOAP fault (with its
-  // reason), and one naming the URL for a body past ZemoHttpTransport::MaxReplyBytes, a reply
-  // carrying a document type declaration (in the body or in an escaped result) or one that is
-  // not UTF-8.
-  // No copy is made of a refused reply, except the bytes of one that is not UTF-8.
+  // the transport raises; a refused reply raises ZemoHttpTransport::ETransportError too: a clear
+  // error for an HTTP error status or a SOAP fault (with its reason), and one naming the URL for
+  // a body past ZemoHttpTransport::MaxReplyBytes, a reply carrying a document type declaration
+  // (in the body or in an escaped result), one that is not UTF-8, and a success reply whose body
+  // is no SOAP envelope (ZemoHttpTransport::IsSoapEnvelope), with the content type it came with.
+  // No copy is made of a refused reply, except of one that is not UTF-8: its response copies
+  // hold the exact bytes that came.
   bool Exchange();
 
   // Step 11: the reply (ResultXml) read into a message of its kind; what the reader returns.
@@ -488,7 +500,7 @@ class TCTeEnvEvento : public TWebServicesBase {
   void SaveRequestCopies(std::string_view envelope) override;
   // The response copy is always named without "-soap"; the result is also saved into the
   // correction-letter or cancellation folder while the event folder is not chosen for them.
-  void SaveResponseCopies(std::string_view result, std::string_view soap) override;
+  void SaveResponseCopies(std::string_view result, std::string_view soap, TCopyForm form) override;
 
   morvEventoCTe::TEventoCTe& events_;
 

@@ -96,18 +96,18 @@ void TCTeEnvEvento::SaveRequestCopies(std::string_view envelope) {
   }
 }
 
-void TCTeEnvEvento::SaveResponseCopies(std::string_view result, std::string_view soap) {
+void TCTeEnvEvento::SaveResponseCopies(std::string_view result, std::string_view soap, TCopyForm form) {
   auto& settings = Settings();
   const TExchangeRow& row = Row();
   ResponseFileName = CopyPrefix() + std::string(row.responseSuffix);
-  if (settings.Geral().Salvar) settings.Geral().SaveFile(ResponseFileName, result);
+  if (settings.Geral().Salvar) WriteCopy(ResponseFileName, result, "", form);
   const auto& files = settings.Arquivos();
   if (files.Salvar && !files.SalvarCCeCanEvento) {
     const std::string folder = KindFolder(files, events_.SentEvent().InfEvento.tpEvento);
-    if (!folder.empty()) settings.Geral().SaveFile(ResponseFileName, result, folder);
+    if (!folder.empty()) WriteCopy(ResponseFileName, result, folder, form);
   }
   std::string envelopeName;
-  if (settings.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, envelopeName);
+  if (settings.WebServices().Salvar) SaveCopy(row.responseSuffix, true, soap, envelopeName, form);
 }
 
 bool TCTeEnvEvento::AfterExchange() {

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -75,6 +76,16 @@ CURLcode InstallClientCertificate(CURL*, void* sslContext, void* certificate) {
                            SSL_CTX_set1_client_sigalgs_list(ctx, "RSA+SHA256:RSA+SHA384:RSA+SHA512") != 1))
     return CURLE_SSL_CERTPROBLEM;
   return CURLE_OK;
+}
+
+// Text from the peer made fit for a message, as curl's causes are: every byte outside printable
+// ASCII becomes a blank, and a text past `limit` is cut there.
+std::string Printable(std::string_view text, std::size_t limit) {
+  std::string out(text.substr(0, limit));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
+  if (text.size() > limit) out += "...";
+  return out;
 }
 
 template <class T>
@@ -207,6 +218,9 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
     throw ETransportError("Erro de comunicação com " + url + ": " + cause);
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
+  const char* contentType = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr)
+    reply.ContentType = contentType;
   if (reply.Status < 200 || reply.Status > 299) reply.FaultReason = SoapFaultReason(reply.Body);
   return reply;
 }
@@ -215,6 +229,14 @@ ETransportError ReplyTooLarge(const std::string& url) {
   return ETransportError("A resposta do WebService " + url + " ultrapassa o limite de " +
                          std::to_string(MaxReplyBytes / (1024 * 1024)) + " MiB (" + std::to_string(MaxReplyBytes) +
                          " bytes) e foi recusada.");
+}
+
+ETransportError NotSoapReply(const std::string& url, std::string_view contentType) {
+  // A content type is tens of characters; what a server puts there is bounded in the message.
+  constexpr std::size_t limit = 120;
+  const std::string what = contentType.empty() ? "sem tipo de conteúdo informado"
+                                               : "tipo de conteúdo \"" + Printable(contentType, limit) + "\"";
+  return ETransportError("A resposta do WebService " + url + " não é uma mensagem SOAP (" + what + ") e foi recusada.");
 }
 
 bool MayBeSoapFault(std::string_view body) {
@@ -250,6 +272,33 @@ std::optional<std::string> SoapFault(std::string_view body) {
 
 std::string SoapFaultReason(std::string_view body) { return SoapFault(body).value_or(std::string()); }
 
-bool HasDocumentType(std::string_view text) { return text.find("<!DOCTYPE") != std::string_view::npos; }
+bool IsSoapEnvelope(std::string_view body) {
+  if (HasDocumentType(body)) return false;
+  // Blanks before the XML declaration make the text ill-formed, yet say nothing against the
+  // answer after them: they are left out rather than refuse it.
+  const std::size_t start = body.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  // The reply is outside input: parsed without network, DTD or entity expansion, and no larger
+  // than the exchange lets a reply be (MaxReplyBytes).
+  std::string error;
+  const ZemoXmlEngine::DocPtr doc = ZemoXmlEngine::Parse(body.substr(start), error);
+  if (!doc) return false;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  return root != nullptr && IsElement(root, "Envelope") && InSoapNamespace(root);
+}
+
+bool HasDocumentType(std::string_view text) {
+  // XML spells the keyword in capitals only, but readers less strict than XML take it in any
+  // case (HTML does), and the reply's copies may reach one of them: no spelling passes.
+  constexpr std::string_view keyword = "DOCTYPE";
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 2)) {
+    const std::string_view next = text.substr(at + 2, keyword.size());
+    if (next.size() == keyword.size() &&
+        std::equal(next.begin(), next.end(), keyword.begin(), [&](char a, char b) { return upper(a) == b; }))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace ZemoHttpTransport

@@ -24,20 +24,26 @@ inline constexpr std::string_view SoapContentType = "application/soap+xml; chars
 // kilobytes, so anything near this is no answer of theirs, and a larger one is not received.
 inline constexpr std::size_t MaxReplyBytes = 4 * 1024 * 1024;
 
-// No HTTP reply arrived: connection refused, TLS failure (an untrusted server, a refused client
-// certificate, the client key's token gone), time-out, bad URL, a body past MaxReplyBytes. The
-// message names the URL and the cause, never a secret.
+// No HTTP reply arrived (connection refused, TLS failure such as an untrusted server, a refused
+// client certificate or the client key's token gone, time-out, bad URL, a body past
+// MaxReplyBytes), or the one that arrived is refused before its content is taken (an error
+// status, a SOAP fault, a document type declaration, not UTF-8, no SOAP envelope). The message
+// names the URL or the status and the cause, never a secret.
 class ETransportError : public Exception {
   using Exception::Exception;
 };
 
 // The error of a reply from `url` whose body is longer than MaxReplyBytes.
 ETransportError ReplyTooLarge(const std::string& url);
+// The error of a success reply from `url` whose body is no SOAP envelope (IsSoapEnvelope), naming
+// what came: its content type, printable and cut short, or that none was given.
+ETransportError NotSoapReply(const std::string& url, std::string_view contentType);
 
 // What came back from one post.
 struct THttpReply {
   long Status = 0;          // the HTTP status code
   std::string Body;         // the body's bytes as received (UTF-8 on the wire)
+  std::string ContentType;  // the Content-Type header's value as received; empty when none was given
   std::string FaultReason;  // with an error status, the SOAP fault's reason text (Windows-1252), if any
 };
 
@@ -118,8 +124,13 @@ std::optional<std::string> SoapFault(std::string_view body);
 // The reason text of SoapFault; empty when there is no fault or it gives no reason.
 std::string SoapFaultReason(std::string_view body);
 
-// True when the text carries a document type declaration ("<!DOCTYPE"), which no SOAP message
-// may hold.
+// True when `body` (UTF-8) is well-formed XML, blanks before it aside, whose root element is the
+// Envelope of SOAP 1.2 or 1.1; false for anything else, a body carrying a document type
+// declaration included (never parsed).
+bool IsSoapEnvelope(std::string_view body);
+
+// True when the text carries a document type declaration ("<!DOCTYPE", in any letter case), which
+// no SOAP message may hold.
 bool HasDocumentType(std::string_view text);
 
 }  // namespace ZemoHttpTransport

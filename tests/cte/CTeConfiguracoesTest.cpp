@@ -285,9 +285,14 @@ TEST(CTeConfiguracoesTest, SaveFileChoosesTheFolderAndEndsEveryLine) {
   };
   TConfiguracoes conf(nullptr);
   conf.Geral().SetPathSalvar(p + "salvar");
+  // The exact bytes go where the lines go, NULs and line ends untouched.
+  using namespace std::string_literals;
+  const std::string bytes = "\xFF\xFE<\0a\0>\0\n\0<b>\r<c>\0"s;
   for (const Row& row : rows) {
     EXPECT_TRUE(conf.Geral().SaveFile(row.fileName, "<a>\n<b>\r<c>\r\n<d>", row.folder)) << row.name;
     EXPECT_EQ(TempFolder::Read(p + row.expectedFile), "<a>\r\n<b>\r\n<c>\r\n<d>\r\n") << row.name;
+    EXPECT_TRUE(conf.Geral().SaveBytes(row.fileName, bytes, row.folder)) << row.name;
+    EXPECT_EQ(TempFolder::Read(p + row.expectedFile), bytes) << row.name;
   }
   EXPECT_FALSE(fs::exists(p + "ignored"));
 }
@@ -304,8 +309,11 @@ TEST(CTeConfiguracoesTest, SaveFileFailureIsRaisedWithItsCause) {
   TempFolder temp;
   TempFolder::Write(temp.Prefix() + "plain", "a file where a folder is wanted");
   TConfiguracoes conf(nullptr);
+  const std::string expected = "Erro ao salvar. Cannot create file \"" + temp.Prefix() + "plain/x.xml\".";
   const std::string message = ErrorOf([&] { conf.Geral().SaveFile(temp.Prefix() + "plain/x.xml", "text"); });
-  EXPECT_EQ(message.rfind("Erro ao salvar. Cannot create file \"" + temp.Prefix() + "plain/x.xml\".", 0), 0u) << message;
+  EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
+  const std::string bytesMessage = ErrorOf([&] { conf.Geral().SaveBytes(temp.Prefix() + "plain/x.xml", "text"); });
+  EXPECT_EQ(bytesMessage.rfind(expected, 0), 0u) << bytesMessage;
 }
 
 }  // namespace

@@ -64,14 +64,17 @@ std::string ProtocolText(const Prot& p) {
          "</xMotivo></infProt></protCTe>";
 }
 
-// A batch-result answer with the status and, for 104, the protocols.
-std::string ReceiptAnswer(int cStat, const std::string& xMotivo, const std::vector<Prot>& protocols = {}) {
+// The content of a batch-result answer with the status and, for 104, the protocols.
+std::string ReceiptContent(int cStat, const std::string& xMotivo, const std::vector<Prot>& protocols) {
   std::string content = "<retConsReciCTe versao=\"1.04\" " + kNs + "><tpAmb>2</tpAmb><verAplic>SP-CTe-01</verAplic>"
                         "<nRec>351000000012345</nRec><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo +
                         "</xMotivo><cUF>35</cUF>";
   for (const Prot& p : protocols) content += ProtocolText(p);
-  content += "</retConsReciCTe>";
-  return Soap("CteRetRecepcao", "cteRetRecepcaoResult", content);
+  return content + "</retConsReciCTe>";
+}
+// That answer in its reply.
+std::string ReceiptAnswer(int cStat, const std::string& xMotivo, const std::vector<Prot>& protocols = {}) {
+  return Soap("CteRetRecepcao", "cteRetRecepcaoResult", ReceiptContent(cStat, xMotivo, protocols));
 }
 const std::string InProcess = ReceiptAnswer(105, "Lote em processamento");
 
@@ -542,8 +545,9 @@ TEST(BatchResultTest, AuthorisedDocumentOnlyWhenWellFormed) {
   const struct {
     const char* name;
     std::vector<Prot> protocols;
+    bool escaped;  // the answer comes as escaped text, the one way a reply carries a malformed reference
     bool written;
-  } rows[] = {{"repeated key", {ok, again, again}, true}, {"malformed reference", {malformed}, false}};
+  } rows[] = {{"repeated key", {ok, again, again}, false, true}, {"malformed reference", {malformed}, true, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     Services s;
@@ -553,7 +557,9 @@ TEST(BatchResultTest, AuthorisedDocumentOnlyWhenWellFormed) {
     fs::create_directories(s.folder.Prefix() + "saved/");
     const std::string cte = "<CTe " + kNs + "><infCte versao=\"1.04\" Id=\"CTe" + kKey1 + "\"></infCte></CTe>";
     TempFolder::Write(file, cte);
-    s.fake.Reply(200, ReceiptAnswer(104, "Lote processado", row.protocols));
+    const std::string content = ReceiptContent(104, "Lote processado", row.protocols);
+    s.fake.Reply(200,
+                 Soap("CteRetRecepcao", "cteRetRecepcaoResult", row.escaped ? zemotest::EscapedText(content) : content));
     auto& result = s.ws().BatchResult();
     result.nRec = "351000000012345";
     EXPECT_TRUE(result.Execute());

@@ -37,6 +37,8 @@ namespace {
 
 const std::string kKey = "35140311222333000181570010000001230123456789";  // issued in SP
 const std::string kNs = "xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"1.04\"";
+// The least a service answers: its envelope, with nothing in it.
+const std::string kEmptyEnvelope = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>";
 
 // The official schemas plus the CC-e and cancellation detail schemas of the tests' own (layout
 // 1.04 publishes neither).
@@ -110,7 +112,7 @@ TEST_P(ClientRequestTest, PostsItsEnvelopeToItsServiceAndAction) {
   const ClientCase& c = GetParam();
   Services s;
   TWebServicesBase& client = c.prepare(s);
-  s.fake.Reply(200, "<soap:Envelope/>");
+  s.fake.Reply(200, kEmptyEnvelope);
   client.Execute();
 
   ASSERT_EQ(s.fake.Posts().size(), 1u);
@@ -311,7 +313,7 @@ TEST(EventClientTest, PrefixAndRoutingByStateAndType) {
     FillEvent(s.component, r.type);
     auto& client = s.ws().EventSubmission();
     client.idLote = 42;
-    s.fake.Reply(200, "<soap:Envelope/>");
+    s.fake.Reply(200, kEmptyEnvelope);
     client.Execute();
 
     ASSERT_EQ(s.fake.Posts().size(), 1u);
@@ -337,11 +339,11 @@ TEST(EventClientTest, EpecRoutingIsClearedByTheNextCall) {
   Services s;
   auto& client = s.ws().EventSubmission();
   FillEvent(s.component, teEPEC);
-  s.fake.Reply(200, "<soap:Envelope/>");
+  s.fake.Reply(200, kEmptyEnvelope);
   client.Execute();
   s.component.EventoCTe().Evento.Clear();
   FillEvent(s.component, teCCe);
-  s.fake.Reply(200, "<soap:Envelope/>");
+  s.fake.Reply(200, kEmptyEnvelope);
   client.Execute();
   ASSERT_EQ(s.fake.Posts().size(), 2u);
   ASSERT_NE(CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skRecepcaoEventoEPEC),
@@ -358,7 +360,7 @@ TEST(BatchClientTest, SizeLimit) {
     Services s;
     auto& batch = s.ws().BatchSubmission();
     batch.Lote = std::string(size - frame.size(), '7');
-    s.fake.Reply(200, "<soap:Envelope/>");
+    s.fake.Reply(200, kEmptyEnvelope);
     const std::string error = zemotest::ErrorOf([&] { batch.Execute(); });
     if (size == MaxBatchSize) {
       EXPECT_EQ(error, "");
@@ -381,7 +383,7 @@ TEST(BatchClientTest, BatchNumberAndDocuments) {
   for (const Row& r : {Row{"", "0"}, Row{"lote", "0"}, Row{" 0012-3 ", "00123"}}) {
     Services s;
     s.ws().BatchSubmission().Lote = r.lote;
-    s.fake.Reply(200, "<soap:Envelope/>");
+    s.fake.Reply(200, kEmptyEnvelope);
     s.ws().BatchSubmission().Execute();
     EXPECT_EQ(s.ws().BatchSubmission().RequestData, "<enviCTe " + kNs + "><idLote>" + r.idLote + "</idLote></enviCTe>");
   }
@@ -395,7 +397,7 @@ TEST(BatchClientTest, BatchNumberAndDocuments) {
   const std::string expected = "<enviCTe " + kNs + "><idLote>5</idLote>" + body(first.GenerateXml()) +
                                body(second.GenerateXml()) + "</enviCTe>";
   s.ws().BatchSubmission().Lote = "5";
-  s.fake.Reply(200, "<soap:Envelope/>");
+  s.fake.Reply(200, kEmptyEnvelope);
   s.ws().BatchSubmission().Execute();
   EXPECT_EQ(s.ws().BatchSubmission().RequestData, expected);
   EXPECT_EQ(expected.find("<?xml"), std::string::npos);
@@ -482,7 +484,8 @@ TEST(SignedRequestsTest, SigningAndValidationFailuresAreLoggedAndRaised) {
 }
 
 // A refused reply reaches the status and batch clients' callers inside their own failure text,
-// as every other failure of the exchange does (the status client logs it too).
+// as every other failure of the exchange does (the status client logs it too); the batch result
+// raises it as it is. None of them returns as if an answer had said nothing.
 TEST(RefusedRepliesTest, StatusAndBatchClientsWrapTheRefusal) {
   const std::string laughs =
       "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
@@ -495,6 +498,7 @@ TEST(RefusedRepliesTest, StatusAndBatchClientsWrapTheRefusal) {
     const char* name;
     std::string body;
     std::string cause;  // after the client's text; "<url>" stands for the service's URL
+    std::string contentType = std::string(ZemoHttpTransport::SoapContentType);
   } rows[] = {
       {"past the bound", std::string(ZemoHttpTransport::MaxReplyBytes + 1, ' '),
        "A resposta do WebService <url> ultrapassa o limite de 4 MiB (4194304 bytes) e foi recusada."},
@@ -502,24 +506,34 @@ TEST(RefusedRepliesTest, StatusAndBatchClientsWrapTheRefusal) {
        "A resposta do WebService <url> contém uma declaração de tipo de documento (<!DOCTYPE), que uma mensagem "
        "SOAP não pode ter, e foi recusada."},
       {"fault", fault, "O WebService respondeu com o status HTTP 200 e uma falha SOAP: Erro interno"},
+      {"no soap envelope", "<html><body>Servi\xC3\xA7o em manuten\xC3\xA7\xC3\xA3o</body></html>",
+       "A resposta do WebService <url> não é uma mensagem SOAP (tipo de conteúdo \"text/html\") e foi recusada.",
+       "text/html"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    const auto expected = [&](const char* text, ZemoCTeUtil::TServiceKind kind) {
+    const auto causeFrom = [&](ZemoCTeUtil::TServiceKind kind) {
       std::string cause = r.cause;
       if (const auto at = cause.find("<url>"); at != std::string::npos)
         cause.replace(at, 5, CTeUtil::GetServiceUrl(35, 2, 1, kind));
-      return std::string(text) + "\r\n- Inativo ou Inoperante tente novamente.\r\n- " + cause;
+      return cause;
+    };
+    const auto expected = [&](const char* text, ZemoCTeUtil::TServiceKind kind) {
+      return std::string(text) + "\r\n- Inativo ou Inoperante tente novamente.\r\n- " + causeFrom(kind);
     };
     Services s;
-    s.fake.Reply(200, r.body);
-    s.fake.Reply(200, r.body);
+    for (int i = 0; i < 3; ++i) s.fake.Reply(200, r.body, r.contentType);
     const std::string status = expected("WebService Consulta Status serviço:", ZemoCTeUtil::skStatusServico);
     EXPECT_EQ(zemotest::ErrorOf([&] { s.ws().StatusService().Execute(); }), status);
     EXPECT_EQ(s.log, std::vector<std::string>{status});
     EXPECT_EQ(s.ws().StatusService().cStat, 0);
     EXPECT_EQ(zemotest::ErrorOf([&] { s.ws().BatchSubmission().Execute(); }),
               expected("WebService Retorno de Recepção:", ZemoCTeUtil::skRecepcao));
+    auto& batchResult = s.ws().BatchResult();
+    batchResult.nRec = "351000000012345";
+    batchResult.Sleeper = [](std::uint32_t) {};
+    EXPECT_EQ(zemotest::ErrorOf([&] { batchResult.Execute(); }), causeFrom(ZemoCTeUtil::skRetRecepcao));
+    EXPECT_EQ(s.fake.Posts().size(), 3u);
     EXPECT_EQ(s.log.size(), 1u);
     EXPECT_EQ(s.component.Status(), 0);
   }
@@ -554,7 +568,7 @@ TEST(TransportOptionsTest, FromTheSettings) {
     ws.ProxyPort = "3128";
     ws.ProxyUser = r.user;
     ws.ProxyPass = r.pass;
-    s.fake.Reply(200, "<soap:Envelope/>");
+    s.fake.Reply(200, kEmptyEnvelope);
     s.ws().StatusService().Execute();
     ASSERT_EQ(s.fake.Posts().size(), 1u);
     const auto& o = s.fake.Posts()[0].options;
@@ -584,7 +598,9 @@ TEST(SecretsTest, NeverLeaveTheProcess) {
   const std::string senha = zemotest::GetTestPki().clientPassword;
 
   std::vector<std::string> errors;
-  s.fake.Reply(200, "<soap:Envelope><soap:Body><cteStatusServicoCTResult/></soap:Body></soap:Envelope>");
+  s.fake.Reply(200,
+               "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><cteStatusServicoCTResult/>"
+               "</soap:Body></soap:Envelope>");
   s.fake.Reply(500, "<soap:Envelope/>");
   s.fake.Fail("Erro de comunicação com x: Failed to connect");
   for (int i = 0; i < 3; ++i) errors.push_back(zemotest::ErrorOf([&] { s.ws().StatusService().Execute(); }));

@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         CancellationCase{"Accepted", kAccepted, true, true, "135120000000002", "Cancelamento de CT-e homologado",
                          kAccepted, true},
         // The authority's own declaration cannot stand inside the record.
-        CancellationCase{"AcceptedWithDeclaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + kAccepted, true, true,
+        CancellationCase{"AcceptedWithDeclaration",
+                         zemotest::EscapedText("<?xml version=\"1.0\" encoding=\"utf-8\"?>" + kAccepted), true, true,
                          "135120000000002", "Cancelamento de CT-e homologado", kAccepted, true},
         CancellationCase{"AcceptedNotUpdatingTheDocument", kAccepted, false, true, "135120000000002",
                          "Cancelamento de CT-e homologado", kAccepted, false},
@@ -122,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         CancellationCase{"AcceptedWithoutKey", kAcceptedWithoutKey, true, true, "135120000000002",
                          "Cancelamento de CT-e homologado", kAcceptedWithoutKey, false, false},
         // An accepted answer that is not XML on its own makes no record, and says so.
-        CancellationCase{"AcceptedButBroken", kAccepted.substr(0, kAccepted.size() - 13), true, true,
-                         "135120000000002",
+        CancellationCase{"AcceptedButBroken", zemotest::EscapedText(kAccepted.substr(0, kAccepted.size() - 13)), true,
+                         true, "135120000000002",
                          "Cancelamento de CT-e homologado (registro não gerado: a resposta não forma um documento XML "
                          "válido)",
                          "", true}),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -167,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Answer(Result(135, "", "110111", "135140000000008") +
                          Result(135, kOtherKey, "110111", "135140000000009")),
                   false, 135, ForeignKey(kOtherKey), "", {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
+        EventCase{"ForeignResultBeforeAKeylessOne", teCancelamento, false, true, false, false,
+                  Answer(Result(135, kOtherKey, "110111", "135140000000008") +
+                         Result(135, "", "110111", "135140000000009")),
+                  false, 135, ForeignKey(kOtherKey), "", {"saved/17-eve.xml", "saved/17-ped-evento.xml"}},
         // Results that name no key keep what their code says, and are paired with nothing.
         EventCase{"ResultsWithoutKey", teCCe, false, true, true, false,
                   Answer(Result(135, "", "110110", "135140000000008")), true, 135, kRegistered, "",
@@ -242,6 +247,30 @@ TEST(EventSubmissionCopiesTest, WrittenAfterTheStatusAndNamedPlainly) {
     EXPECT_EQ(client.RequestFileName, "17-ped-evento.xml");
     EXPECT_EQ(client.ResponseFileName, r.responseFileName);
   }
+}
+
+// A reply refused for not being UTF-8 is kept in every place the answer's copies go, as the exact
+// bytes that came.
+TEST(EventSubmissionCopiesTest, ReplyNotInUtf8IsKeptAsItCame) {
+  Services s;
+  s.settings().Geral().Salvar = true;
+  s.settings().WebServices().Salvar = true;
+  s.settings().Arquivos().Salvar = true;
+  AddEvent(s, teCCe, kKey);
+  auto& client = s.ws().EventSubmission();
+  client.idLote = 17;
+  using namespace std::string_literals;
+  const std::string compressed = "\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\r\n\xFF\x0D\x00"s;
+  s.fake.Reply(200, compressed);
+  EXPECT_EQ(zemotest::ErrorOf([&] { client.Execute(); }),
+            "A resposta do WebService " + CTeUtil::GetServiceUrl(35, 2, 1, ZemoCTeUtil::skRecepcaoEvento) +
+                " não está codificada em UTF-8.");
+  auto files = s.Files();
+  for (const char* name : {"cce/17-ped-evento.xml", "saved/17-ped-evento-soap.xml", "saved/17-ped-evento.xml"})
+    files.erase(name);
+  EXPECT_EQ(files, (std::map<std::string, std::string>{
+                       {"cce/17-eve.xml", compressed}, {"saved/17-eve-soap.xml", compressed}, {"saved/17-eve.xml", compressed}}));
+  EXPECT_EQ(client.ResponseFileName, "17-eve.xml");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -124,6 +124,7 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
     ASSERT_TRUE(reply) << error;
     EXPECT_EQ(reply->Status, c.status);
     EXPECT_EQ(reply->Body, c.reply.body);
+    EXPECT_EQ(reply->ContentType, c.reply.contentType);
   }
 
   const auto requests = stub.Requests();
@@ -150,6 +151,9 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
 const StubReply Ok{200, Answer, "application/soap+xml; charset=utf-8", false};
 const StubReply Silent{200, "", "application/soap+xml; charset=utf-8", true};
 const StubReply ServerFault{500, Fault12, "application/soap+xml; charset=utf-8", false};
+// What a proxy or a server under maintenance may put in the place of an answer.
+const StubReply HtmlPage{200, "<html><body>Em manuten\xC3\xA7\xC3\xA3o</body></html>", "text/html; charset=utf-8", false};
+const StubReply Untyped{200, Answer, "", false};
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
                          ::testing::Values(TlsCase{"Good", true, true, Ok, 10000, nullptr, 200, true},
@@ -157,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
                                            TlsCase{"NoClientCertificate", true, false, Ok, 10000, "", 0, false},
                                            TlsCase{"UntrustedServer", false, true, Ok, 10000, "certificate", 0, false},
                                            TlsCase{"SilentServer", true, true, Silent, 300, "timed out", 0, true},
-                                           TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true}),
+                                           TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true},
+                                           TlsCase{"HtmlPage", true, true, HtmlPage, 10000, nullptr, 200, true},
+                                           TlsCase{"NoContentType", true, true, Untyped, 10000, nullptr, 200, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct BigReplyCase {
@@ -340,6 +346,50 @@ TEST(TransportTest, SoapFault) {
     EXPECT_EQ(SoapFault(c.body), c.fault);
     EXPECT_EQ(SoapFaultReason(c.body), c.fault.value_or(""));
   }
+}
+
+// What counts as a SOAP answer: well-formed XML whose root is the Envelope of either version,
+// whatever else it holds or lacks.
+TEST(TransportTest, SoapEnvelope) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool envelope;
+  } rows[] = {
+      {"soap 1.2", Answer, true},
+      {"soap 1.1", "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>", true},
+      {"unprefixed", "<Envelope xmlns=\"http://www.w3.org/2003/05/soap-envelope\"/>", true},
+      {"a fault", Fault12, true},
+      {"blank lines before the declaration", std::string("\r\n \t\n") + Answer, true},
+      {"byte-order mark", std::string("\xEF\xBB\xBF") + Answer, true},
+      {"blanks after", std::string(Answer) + "\r\n  ", true},
+      {"envelope of no namespace", "<Envelope><Body/></Envelope>", false},
+      {"prefix never declared", "<soap:Envelope><soap:Body/></soap:Envelope>", false},
+      {"envelope of another namespace", "<e:Envelope xmlns:e=\"http://example.com/soap-envelope\"/>", false},
+      {"another root of the soap namespace", "<soap:Body xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>", false},
+      {"html page", "<html><body><p>Servi\xC3\xA7o em manuten\xC3\xA7\xC3\xA3o</p></body></html>", false},
+      {"entity only html defines",
+       "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason>"
+       "<soap:Text>Erro&nbsp;interno</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>",
+       false},
+      {"cut short", std::string(Answer).substr(0, std::string(Answer).size() - 1), false},
+      {"something after the envelope", std::string(Answer) + "<r/>", false},
+      {"plain text", "Service Unavailable", false},
+      {"empty", "", false},
+      {"blanks only", " \r\n", false},
+      // Never parsed, so never an envelope, whatever follows it.
+      {"document type", "<!DOCTYPE e><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsSoapEnvelope(row.body), row.envelope) << row.name;
+}
+
+// A content type is the server's text: it reaches the message printable and bounded.
+TEST(TransportTest, NotSoapReplyKeepsTheContentTypePrintable) {
+  const std::string head = "A resposta do WebService https://h/ws não é uma mensagem SOAP (tipo de conteúdo \"";
+  EXPECT_EQ(NotSoapReply("https://h/ws", "text/html\x1B]0;x\x07\xC3\xA9").Message(),
+            head + "text/html ]0;x   \") e foi recusada.");
+  EXPECT_EQ(NotSoapReply("https://h/ws", std::string(500, 'a')).Message(),
+            head + std::string(120, 'a') + "...\") e foi recusada.");
 }
 
 }  // namespace

@@ -27,6 +27,24 @@ namespace zemotest {
 inline std::string ServicesData(const std::string& name) { return std::string(ZEMO_TEST_DATA) + "/services/" + name; }
 inline std::string CteSchemas() { return std::string(ZEMO_SCHEMAS) + "/cte-1.04"; }
 
+// The text with "&", "<" and ">" escaped: an answer as an authority sends it inside the result
+// element as text, the one way a well-formed envelope carries an answer that is not XML on its own
+// (one with its own declaration, cut short, or with a reference XML cannot read).
+inline std::string EscapedText(const std::string& answer) {
+  std::string text;
+  for (char c : answer) {
+    if (c == '&')
+      text += "&amp;";
+    else if (c == '<')
+      text += "&lt;";
+    else if (c == '>')
+      text += "&gt;";
+    else
+      text += c;
+  }
+  return text;
+}
+
 // A UTF-8 fixture as the library holds it (Windows-1252).
 inline std::string Fixture1252(const std::string& path) {
   return text1252::FromUtf8(ReadFile(path)).value();

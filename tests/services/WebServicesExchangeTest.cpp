@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <optional>
@@ -119,11 +120,13 @@ TEST_P(WebServicesExchangeTest, Exchange) {
   client.Url = " \t https://127.0.0.1:1/ws/CteStatusServico.asmx\r\n";
 
   std::string error;
+  bool transportClass = false;
   bool result = false;
   try {
     result = client.Exchange();
   } catch (const Exception& e) {
     error = e.Message();
+    transportClass = typeid(e) == typeid(ZemoHttpTransport::ETransportError);
   }
 
   ASSERT_EQ(fake.Posts().size(), 1u);
@@ -133,6 +136,8 @@ TEST_P(WebServicesExchangeTest, Exchange) {
   EXPECT_EQ(statuses, (std::vector<int>{1, 0}));
   if (c.error != nullptr) {
     EXPECT_EQ(error, c.error);
+    // Whatever the cause, a failed exchange is the transport's kind of error to the caller.
+    EXPECT_TRUE(transportClass);
     EXPECT_FALSE(client.afterExchangeRan);
   } else {
     EXPECT_EQ(error, "");
@@ -151,6 +156,20 @@ TEST_P(WebServicesExchangeTest, Exchange) {
 const std::string Soap = Reply(Answer);
 const std::string EscapedSoap = Reply(EscapedAnswer);
 const std::string NotUtf8 = Reply("<r>Servi\xE7o</r>");
+// The text as UTF-16 with its byte-order mark, little-endian.
+std::string Utf16(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+const std::string Utf16Reply = Utf16("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n" + Reply(Answer) + "\r\n");
+// What a gzip stream starts with (its magic number, method, flags and time, with NULs and line
+// ends) followed by compressed bytes.
+const std::string Compressed = [] {
+  const unsigned char bytes[] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xB3, 0x29,
+                                 0x4A, 0x0D, 0x0A, 0x00, 0xFF, 0xC3, 0x0D, 0x8B, 0x0A, 0x01, 0x00};
+  return std::string(std::begin(bytes), std::end(bytes));
+}();
 // A good reply padded with blanks after its envelope to `size` bytes.
 std::string PaddedTo(std::size_t size) { return Soap + std::string(size - Soap.size(), ' '); }
 const std::string AtTheBound = PaddedTo(ZemoHttpTransport::MaxReplyBytes);
@@ -165,6 +184,11 @@ const std::string EscapedLocalFile =
     Reply("&lt;!DOCTYPE r [&lt;!ENTITY x SYSTEM \"file:///etc/hostname\"&gt;]&gt;&lt;retConsStatServCte versao=\"1.04\" "
           "xmlns=\"http://www.portalfiscal.inf.br/cte\"&gt;&lt;cStat&gt;107&lt;/cStat&gt;&lt;xMotivo&gt;&amp;x;"
           "&lt;/xMotivo&gt;&lt;/retConsStatServCte&gt;");
+// The text with its first "DOCTYPE" spelled as `spelling`.
+std::string Spelled(std::string text, const std::string& spelling) {
+  const std::string keyword = "DOCTYPE";
+  return text.replace(text.find(keyword), keyword.size(), spelling);
+}
 // "Rejeição: CNPJ não autorizado" in UTF-8, as a server sends it.
 const std::string Fault12 =
     "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault>"
@@ -176,11 +200,39 @@ const std::string Fault11 =
 const std::string FaultWithoutReason =
     "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Code>"
     "<soap:Value>soap:Receiver</soap:Value></soap:Code></soap:Fault></soap:Body></soap:Envelope>";
+// What a proxy's login page or a server under maintenance puts where the answer should be.
+const std::string HtmlPage =
+    "<html><head><title>Acesso</title></head><body><form action=\"/login\"><p>Informe usu\xC3\xA1rio e senha "
+    "do proxy</p></form></body></html>";
+// A fault whose reason holds an entity that only HTML defines: XML cannot read it.
+const std::string UnreadableFault =
+    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason>"
+    "<soap:Text>Servi\xC3\xA7o&nbsp;indispon\xC3\xADvel</soap:Text></soap:Reason></soap:Fault></soap:Body>"
+    "</soap:Envelope>";
+const std::string TruncatedSoap = Soap.substr(0, Soap.find("<cStat>"));
 // An answer whose text speaks of a fault is no fault.
 const std::string FaultInText = "<r><xMotivo>Fault: &lt;soap:Fault&gt;</xMotivo></r>";
 
 const std::map<std::string, std::string> RequestCopies = {{"pfx-ped-sta.xml", Line(Request)},
                                                           {"pfx-ped-sta-soap.xml", Line(Envelope)}};
+constexpr const char* NotUtf8Error =
+    "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não está codificada em UTF-8.";
+// The request copies and both response copies of a reply refused for not being UTF-8, which hold
+// its exact bytes.
+std::map<std::string, std::string> NotUtf8Copies(const std::string& body) {
+  auto files = RequestCopies;
+  files["pfx-sta.xml"] = body;
+  files["pfx-sta-soap.xml"] = body;
+  return files;
+}
+// The refusal of a success reply that is no SOAP envelope, with what came.
+std::string NotSoap(const std::string& what) {
+  return "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não é uma mensagem SOAP (" + what +
+         ") e foi recusada.";
+}
+const std::string HtmlRefused = NotSoap("tipo de conteúdo \"text/html; charset=utf-8\"");
+const std::string UnreadableFaultRefused = NotSoap("tipo de conteúdo \"application/soap+xml; charset=utf-8\"");
+const std::string TruncatedRefused = NotSoap("sem tipo de conteúdo informado");
 constexpr const char* TooLarge =
     "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx ultrapassa o limite de 4 MiB (4194304 bytes) "
     "e foi recusada.";
@@ -213,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"AccentsFolded", false, false, [](auto& f) { f.Reply(200, Reply(AccentedAnswer)); }, nullptr,
                      "<r><xMotivo>Servico em Operacao</xMotivo></r>", {}, "", ""},
         ExchangeCase{"NoResultElement", false, false,
-                     [](auto& f) { f.Reply(200, "<soap:Envelope><soap:Body/></soap:Envelope>"); }, nullptr, "", {}, "",
+                     [](auto& f) {
+                       f.Reply(200, "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body/>"
+                                    "</soap:Envelope>");
+                     },
+                     nullptr, "", {}, "",
                      ""},
         ExchangeCase{"TransportFailure", true, false, [](auto& f) { f.Fail("Erro de comunicação com x: timed out"); },
                      "Erro de comunicação com x: timed out", nullptr, {{"pfx-ped-sta.xml", Line(Request)}}, "pfx-ped-sta.xml", ""},
@@ -227,15 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "O WebService respondeu com o status HTTP 500: Rejeição: CNPJ não autorizado", nullptr, {}, "", ""},
         ExchangeCase{"HttpErrorWithoutFault", false, false, [](auto& f) { f.Reply(503, "Service Unavailable"); },
                      "O WebService respondeu com o status HTTP 503.", nullptr, {}, "", ""},
-        // A reply that is not UTF-8 is refused, its bytes saved as they came.
-        ExchangeCase{"NotUtf8", true, true, [](auto& f) { f.Reply(200, NotUtf8); },
-                     "A resposta do WebService https://127.0.0.1:1/ws/CteStatusServico.asmx não está codificada em UTF-8.",
-                     nullptr,
-                     {{"pfx-ped-sta.xml", Line(Request)},
-                      {"pfx-ped-sta-soap.xml", Line(Envelope)},
-                      {"pfx-sta.xml", Line(NotUtf8)},
-                      {"pfx-sta-soap.xml", Line(NotUtf8)}},
-                     "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        // A reply that is not UTF-8 is refused, its bytes saved exactly as they came.
+        ExchangeCase{"NotUtf8", true, true, [](auto& f) { f.Reply(200, NotUtf8); }, NotUtf8Error, nullptr,
+                     NotUtf8Copies(NotUtf8), "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        ExchangeCase{"NotUtf8ButUtf16", true, true, [](auto& f) { f.Reply(200, Utf16Reply); }, NotUtf8Error,
+                     nullptr, NotUtf8Copies(Utf16Reply), "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
+        ExchangeCase{"NotUtf8ButCompressed", true, true, [](auto& f) { f.Reply(200, Compressed); }, NotUtf8Error,
+                     nullptr, NotUtf8Copies(Compressed), "pfx-ped-sta-soap.xml", "pfx-sta-soap.xml"},
         // Nothing of a refused reply is kept: the request copies alone are on disk.
         ExchangeCase{"ReplyAtTheBound", false, false, [](auto& f) { f.Reply(200, AtTheBound); }, nullptr,
                      Answer.c_str(), {}, "", ""},
@@ -248,6 +302,13 @@ INSTANTIATE_TEST_SUITE_P(
                      RequestCopies, "pfx-ped-sta-soap.xml", ""},
         ExchangeCase{"DocumentTypeInTheEscapedResult", true, true, [](auto& f) { f.Reply(200, EscapedLocalFile); },
                      DocumentType, nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        // XML spells the keyword in capitals, other readers in any case: every spelling is refused.
+        ExchangeCase{"LowerCaseDocumentTypeInTheBody", true, true,
+                     [](auto& f) { f.Reply(200, Spelled(Laughs, "doctype")); }, DocumentType, nullptr, RequestCopies,
+                     "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"MixedCaseDocumentTypeInTheEscapedResult", true, true,
+                     [](auto& f) { f.Reply(200, Spelled(EscapedLocalFile, "DocType")); }, DocumentType, nullptr,
+                     RequestCopies, "pfx-ped-sta-soap.xml", ""},
         ExchangeCase{"DocumentTypeUnderAnErrorStatus", false, false, [](auto& f) { f.Reply(500, Laughs); },
                      DocumentType, nullptr, {}, "", ""},
         // A fault is a failure whatever the status it comes with.
@@ -260,6 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, {}, "", ""},
         ExchangeCase{"FaultWithoutReasonUnderSuccess", false, false, [](auto& f) { f.Reply(200, FaultWithoutReason); },
                      "O WebService respondeu com o status HTTP 200 e uma falha SOAP sem motivo.", nullptr, {}, "", ""},
+        // A success status over anything but a SOAP envelope is refused, saying what came; nothing of it is kept.
+        ExchangeCase{"HtmlPageUnderSuccess", true, true,
+                     [](auto& f) { f.Reply(200, HtmlPage, "text/html; charset=utf-8"); }, HtmlRefused.c_str(), nullptr,
+                     RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"UnreadableFaultUnderSuccess", true, true, [](auto& f) { f.Reply(200, UnreadableFault); },
+                     UnreadableFaultRefused.c_str(), nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"TruncatedEnvelopeUnderSuccess", false, false, [](auto& f) { f.Reply(200, TruncatedSoap, ""); },
+                     TruncatedRefused.c_str(), nullptr, {}, "", ""},
         ExchangeCase{"FaultInTheAnswersText", false, false, [](auto& f) { f.Reply(200, Reply(FaultInText)); },
                      nullptr, FaultInText.c_str(), {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });

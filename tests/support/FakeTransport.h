@@ -22,11 +22,14 @@ class FakeTransport {
     ZemoHttpTransport::TTransportOptions options;
   };
 
-  // Appends a reply; an error status gets the fault reason the real transport would read.
-  void Reply(long status, std::string body) {
+  // Appends a reply, of the SOAP content type unless another is given (empty: none given); an
+  // error status gets the fault reason the real transport would read.
+  void Reply(long status, std::string body,
+             std::string contentType = std::string(ZemoHttpTransport::SoapContentType)) {
     ZemoHttpTransport::THttpReply reply;
     reply.Status = status;
     reply.Body = std::move(body);
+    reply.ContentType = std::move(contentType);
     if (status < 200 || status > 299) reply.FaultReason = ZemoHttpTransport::SoapFaultReason(reply.Body);
     script_.emplace_back(std::move(reply));
   }

@@ -262,8 +262,8 @@ bool HttpsStub::WriteAll(SSL* ssl, std::string_view data, bool body) {
 }
 
 void HttpsStub::SendReply(SSL* ssl, const StubReply& reply) {
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) + "\r\n" +
-                     "Content-Type: " + reply.contentType + "\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) + "\r\n";
+  if (!reply.contentType.empty()) head += "Content-Type: " + reply.contentType + "\r\n";
   if (reply.framing == StubFraming::Length)
     head += "Content-Length: " + std::to_string(reply.body.size() * reply.repeat) + "\r\n";
   if (reply.framing == StubFraming::Chunked) head += "Transfer-Encoding: chunked\r\n";

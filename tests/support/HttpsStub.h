@@ -29,7 +29,7 @@ enum class StubFraming {
 struct StubReply {
   int status = 200;
   std::string body;
-  std::string contentType = "application/soap+xml; charset=utf-8";
+  std::string contentType = "application/soap+xml; charset=utf-8";  // no Content-Type header when empty
   bool silent = false;  // read the request, then never answer (until the client goes away)
   StubFraming framing = StubFraming::Length;
   std::size_t repeat = 1;  // the body is `body` this many times, sent piece by piece, never held whole
