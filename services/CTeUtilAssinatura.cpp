@@ -142,7 +142,9 @@ void SignDocument(xmlDocPtr doc, const ZemoCertificados::TCertificado& certifica
   // says which.
   const auto& device = certificate.Dispositivo();
   if (device) device->TomarFalha();
-  if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded) {
+  // A signature method that made no value has failed, whatever the context says.
+  if (xmlSecDSigCtxSign(ctx.get(), signature) < 0 || ctx->status != xmlSecDSigStatusSucceeded || ctx->result == nullptr ||
+      xmlSecBufferGetSize(ctx->result) == 0) {
     const std::string why = device ? device->TomarFalha() : std::string();
     throw Exception(why.empty() ? "Assinatura Falhou." : "Assinatura Falhou. " + why);
   }

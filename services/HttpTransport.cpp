@@ -208,10 +208,9 @@ THttpReply TCurlTransport::Post(const std::string& url, const std::string& soapA
   const CURLcode result = curl_easy_perform(curl);
   if (result == CURLE_FILESIZE_EXCEEDED || sink.overflowed) throw ReplyTooLarge(url);
   if (result != CURLE_OK) {
-    std::string cause = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
     // curl's texts are ASCII but may carry bytes from a peer; keep the message printable.
-    for (char& c : cause)
-      if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
+    const std::string text = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+    std::string cause = Printable(text, text.size());
     // A handshake that failed on the client key's token is told by the token's reason first.
     const std::string token = options_.ClientCertificate.TakeKeyFailure();
     if (!token.empty()) cause = token + " (" + cause + ")";

@@ -81,10 +81,14 @@ int Execute(xmlSecTransformPtr transform, int last, xmlSecTransformCtxPtr) {
     xmlSecBufferPtr out = &transform->outBuf;
     std::size_t length = 0;
     if (EVP_DigestSignFinal(state.digest, nullptr, &length) != 1 ||
-        xmlSecBufferSetMaxSize(out, static_cast<xmlSecSize>(length)) < 0 ||
-        EVP_DigestSignFinal(state.digest, xmlSecBufferGetData(out), &length) != 1 ||
-        xmlSecBufferSetSize(out, static_cast<xmlSecSize>(length)) < 0)
+        xmlSecBufferSetMaxSize(out, static_cast<xmlSecSize>(length)) < 0)
       return -1;
+    // A signature the key cannot make (a token pulled out, a PIN refused) ends the transform with
+    // no value rather than an error: xmlsec refuses a signature without a value all the same,
+    // while an error in this last push would leave its output buffer behind (xmlsec 1.2.37 frees
+    // it only when that push succeeds).
+    if (EVP_DigestSignFinal(state.digest, xmlSecBufferGetData(out), &length) != 1) length = 0;
+    if (xmlSecBufferSetSize(out, static_cast<xmlSecSize>(length)) < 0) return -1;
   }
   transform->status = xmlSecTransformStatusFinished;
   return 0;

@@ -82,6 +82,9 @@ void ConnectWithCard(clientstest::Services& s, const std::string& label) {
 
 TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   const std::string label = GetSoftToken().cardLabel;
+  const std::string forgotten = "Assinatura Falhou. O token \"" + label +
+                                "\" foi retirado ou perdeu o login depois que o Certificado Digital foi buscado; "
+                                "busque-o de novo.";
   TestCard card(label);
   card.PullOut();  // and back: nothing left of an earlier test
   card.PutBack();
@@ -92,9 +95,8 @@ TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   EXPECT_EQ(SigningError(*first), "");
   EXPECT_EQ(card.UserLogins(), logins + 1);
 
-  // Out: the key held says so, and so does every lookup, from any settings, after any clearing.
+  // Out: every lookup says so, from any settings, after any clearing.
   card.PullOut();
-  EXPECT_EQ(SigningError(*first), "Assinatura Falhou. " + Absent(label));
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(label));
   ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
   TConfiguracoes other(nullptr);
@@ -107,9 +109,20 @@ TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   EXPECT_EQ(SigningError(*again), "");
   EXPECT_EQ(conf.Certificados().GetCertificate(), again);
   EXPECT_EQ(card.UserLogins(), logins + 2);
-  EXPECT_EQ(SigningError(*first), "Assinatura Falhou. O token \"" + label +
-                                      "\" foi retirado ou perdeu o login depois que o Certificado Digital foi "
-                                      "buscado; busque-o de novo.");
+  EXPECT_EQ(SigningError(*first), forgotten);
+
+  // Pulled out while its key is held: the signature names the token as not present.
+  card.PullOut();
+  EXPECT_EQ(SigningError(*again), "Assinatura Falhou. " + Absent(label));
+  card.PutBack();
+  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  EXPECT_EQ(card.UserLogins(), logins + 3);
+
+  // Out overnight and back before anything used it: the first lookup of the day works.
+  card.PullOut();
+  card.PutBack();
+  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  EXPECT_EQ(card.UserLogins(), logins + 4);
 }
 
 TEST(TokenCardTest, ATokenPluggedInAfterAnotherWasUsedIsFound) {
