@@ -33,6 +33,7 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -195,6 +196,17 @@ enum class PinState { Usable, FinalTry, Locked, Absent };
 // libp11 asks its UI for a PIN when a key wants one at each use; see AnswerPinAtUse.
 int AnswerPinAtUse(UI* ui, UI_STRING* request);
 
+// A list a module gives in two calls, its size and then its items; none when either fails.
+template <typename T, typename Call>
+std::optional<std::vector<T>> ListFrom(Call call) {
+  CK_ULONG count = 0;
+  if (call(nullptr, &count) != CKR_OK) return std::nullopt;
+  std::vector<T> items(count);
+  if (call(items.data(), &count) != CKR_OK) return std::nullopt;
+  items.resize(count);
+  return items;
+}
+
 // A shared library that loads and has the PKCS#11 entry point, or an error that says which of
 // the two it is not. Kept open for the process: libp11 loads the same one.
 void* OpenModuleLibrary(const std::string& path) {
@@ -259,16 +271,13 @@ class TokenModule {
   // changed), or one of them was pulled out since.
   bool TokensChanged() const {
     if (lists_.empty() || !LatestTokensStayed()) return true;
-    CK_ULONG count = 0;
-    if (functions_->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK) return true;
-    std::vector<CK_SLOT_ID> slots(count);
-    if (functions_->C_GetSlotList(CK_TRUE, slots.data(), &count) != CKR_OK) return true;
-    slots.resize(count);
+    const auto slots =
+        ListFrom<CK_SLOT_ID>([&](CK_SLOT_ID* list, CK_ULONG* count) { return functions_->C_GetSlotList(CK_TRUE, list, count); });
     const std::vector<WatchedToken>& known = lists_.back().present;
-    if (slots.size() != known.size()) return true;
+    if (!slots || slots->size() != known.size()) return true;
     for (const WatchedToken& token : known) {
       CK_TOKEN_INFO info{};
-      if (std::find(slots.begin(), slots.end(), token.slot) == slots.end() ||
+      if (std::find(slots->begin(), slots->end(), token.slot) == slots->end() ||
           functions_->C_GetTokenInfo(token.slot, &info) != CKR_OK || !SameToken(info, token.id))
         return true;
     }
@@ -285,12 +294,10 @@ class TokenModule {
 
   // Whether the token offers raw RSA (CKM_RSA_X_509), which a TLS 1.3 handshake needs of it.
   bool OffersRawRsa(CK_SLOT_ID slot) const {
-    CK_ULONG count = 0;
-    if (functions_->C_GetMechanismList(slot, nullptr, &count) != CKR_OK) return true;
-    std::vector<CK_MECHANISM_TYPE> mechanisms(count);
-    if (functions_->C_GetMechanismList(slot, mechanisms.data(), &count) != CKR_OK) return true;
-    mechanisms.resize(count);
-    return std::find(mechanisms.begin(), mechanisms.end(), CKM_RSA_X_509) != mechanisms.end();
+    const auto mechanisms = ListFrom<CK_MECHANISM_TYPE>(
+        [&](CK_MECHANISM_TYPE* list, CK_ULONG* count) { return functions_->C_GetMechanismList(slot, list, count); });
+    // A token that cannot say is taken to offer it, as before any token was asked.
+    return !mechanisms || std::find(mechanisms->begin(), mechanisms->end(), CKM_RSA_X_509) != mechanisms->end();
   }
 
  private:
@@ -406,7 +413,6 @@ class TokenSession final : public TDispositivoChave,
   const std::string& Id() const { return id_; }
   const std::string& Label() const { return label_; }
   const std::string& PinAtUse() const { return pinAtUse_.Text(); }
-  bool Forgotten() const { return forgotten_.load(); }
 
   // Whether the token is still there and, when it needs a login, logged in.
   bool Alive() const {

@@ -80,6 +80,18 @@ bool SlotOf(const char* label, CK_SLOT_ID& found) {
   return false;
 }
 
+// A list answered as PKCS#11 lists are: its size when no room is given, else the items when
+// they fit.
+template <typename T>
+CK_RV Answer(const std::vector<T>& items, T* list, CK_ULONG* count) {
+  const CK_ULONG room = *count;
+  *count = items.size();
+  if (list == nullptr) return CKR_OK;
+  if (room < items.size()) return CKR_BUFFER_TOO_SMALL;
+  std::copy(items.begin(), items.end(), list);
+  return CKR_OK;
+}
+
 CK_RV Initialize(void* args) {
   // The software token's module is one per process: another context may have started it already
   // and may still use it when this one is done.
@@ -102,17 +114,7 @@ CK_RV GetSlotList(CK_BBOOL present, CK_SLOT_ID* list, CK_ULONG* count) {
     std::lock_guard lock(state.mutex);
     std::erase_if(slots, [&](CK_SLOT_ID slot) { return state.cards[slot].absent; });
   }
-  if (list == nullptr) {
-    *count = slots.size();
-    return CKR_OK;
-  }
-  if (*count < slots.size()) {
-    *count = slots.size();
-    return CKR_BUFFER_TOO_SMALL;
-  }
-  std::copy(slots.begin(), slots.end(), list);
-  *count = slots.size();
-  return CKR_OK;
+  return Answer(slots, list, count);
 }
 
 bool Absent(CK_SLOT_ID slot) {
@@ -161,17 +163,7 @@ CK_RV GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE* list, CK_ULONG* count
   if ((result = Target()->C_GetMechanismList(slot, mechanisms.data(), &all)) != CKR_OK) return result;
   mechanisms.resize(all);
   std::erase_if(mechanisms, [&](CK_MECHANISM_TYPE m) { return !Offered(slot, m); });
-  if (list == nullptr) {
-    *count = mechanisms.size();
-    return CKR_OK;
-  }
-  if (*count < mechanisms.size()) {
-    *count = mechanisms.size();
-    return CKR_BUFFER_TOO_SMALL;
-  }
-  std::copy(mechanisms.begin(), mechanisms.end(), list);
-  *count = mechanisms.size();
-  return CKR_OK;
+  return Answer(mechanisms, list, count);
 }
 
 CK_RV GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE mechanism, CK_MECHANISM_INFO* info) {

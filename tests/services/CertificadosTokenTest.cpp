@@ -181,8 +181,7 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
     std::optional<TestCard> card;
     if (c.wrongPins >= 0) {
       card.emplace(c.label);
-      card->PullOut();  // and back: no login left from an earlier lookup
-      card->PutBack();
+      card->Reinsert();  // no login left from an earlier lookup
       card->SetWrongPins(static_cast<unsigned long>(c.wrongPins));
     }
     const int cardLogins = card ? card->UserLogins() : 0;

@@ -86,8 +86,7 @@ TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
                                 "\" foi retirado ou perdeu o login depois que o Certificado Digital foi buscado; "
                                 "busque-o de novo.";
   TestCard card(label);
-  card.PullOut();  // and back: nothing left of an earlier test
-  card.PutBack();
+  card.Reinsert();  // nothing left of an earlier test
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   const int logins = card.UserLogins();
@@ -119,8 +118,7 @@ TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   EXPECT_EQ(card.UserLogins(), logins + 3);
 
   // Out overnight and back before anything used it: the first lookup of the day works.
-  card.PullOut();
-  card.PutBack();
+  card.Reinsert();
   EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
   EXPECT_EQ(card.UserLogins(), logins + 4);
 }
@@ -150,8 +148,7 @@ TEST(TokenCardTest, AKeyThatAsksForThePinAtEachUseSignsAndConnectsWithSenha) {
   const std::string label = GetSoftToken().useLabel;
   TestCard card(label);
   card.AskPinAtEachUse(GetSoftToken().pin);
-  card.PullOut();
-  card.PutBack();
+  card.Reinsert();
   StatusAuthority authority(1);
   clientstest::Services s;
   ConnectWithCard(s, label);
@@ -173,8 +170,7 @@ TEST(TokenCardTest, AUseAtTheFinalTryHandsNoPinAndLeavesNoOperationOpen) {
   const std::string label = GetSoftToken().cardLabel;
   TestCard card(label);
   card.AskPinAtEachUse(GetSoftToken().pin);
-  card.PullOut();
-  card.PutBack();
+  card.Reinsert();
   StatusAuthority authority(2);
   clientstest::Services s;
   ConnectWithCard(s, label);
@@ -211,8 +207,7 @@ TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
   const std::string label = GetSoftToken().refusingLabel;
   TestCard card(label);
   card.AskPinAtEachUse("00000000");  // not the Senha that logs in
-  card.PullOut();
-  card.PutBack();
+  card.Reinsert();
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
@@ -256,8 +251,7 @@ TEST(TokenCardTest, TheHandshakeOfATokenWithoutRawRsaIsSignedWithPkcs1) {
     SCOPED_TRACE(c.title);
     TestCard card(label);
     card.OfferMechanisms(c.rawRsa, c.pss);
-    card.PullOut();  // what the token offers is read when it is found
-    card.PutBack();
+    card.Reinsert();  // what the token offers is read when it is found
     StatusAuthority authority(1);
     clientstest::Services s;
     ConnectWithCard(s, c.token ? label : "");

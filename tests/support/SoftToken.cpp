@@ -109,6 +109,10 @@ TestCard::TestCard(std::string label) : label_(std::move(label)) {
 
 void TestCard::PullOut() { Control("ZemoCard_SetPresent", label_, 0); }
 void TestCard::PutBack() { Control("ZemoCard_SetPresent", label_, 1); }
+void TestCard::Reinsert() {
+  PullOut();
+  PutBack();
+}
 void TestCard::SetWrongPins(unsigned long count) { Control("ZemoCard_SetWrongPins", label_, count); }
 int TestCard::WrongPins() const { return Control("ZemoCard_WrongPins", label_); }
 void TestCard::AskPinAtEachUse(const std::string& pin) { Control("ZemoCard_SetPinAtEachUse", label_, pin.c_str()); }

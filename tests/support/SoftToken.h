@@ -45,6 +45,7 @@ class TestCard {
 
   void PullOut();   // its sessions and its login go with it
   void PutBack();
+  void Reinsert();  // pulled out and put back: nothing left of an earlier login
   // As earlier runs left it: n wrong PINs in a row (2 is the final try, 3 locks).
   void SetWrongPins(unsigned long count);
   int WrongPins() const;
