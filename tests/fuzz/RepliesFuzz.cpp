@@ -1,4 +1,5 @@
-// Every reader of the authorities' replies on a hostile reply. Each response class reads the input
+// Every reader of the authorities' replies on a hostile reply. The exchange's checks of a whole
+// reply (a SOAP envelope, a fault) parse it first. Each response class reads the input
 // as a service client hands it over; the authorised-document builder reads it from a saved file,
 // as a batch-result reply, as a situation reply and as the CT-e itself. The readers answer false
 // for what they cannot read and raise nothing; the builder reads files that exist and can be
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "cte/ProcCTe.h"
+#include "services/HttpTransport.h"
 #include "services/RetCancCTe.h"
 #include "services/RetConsCad.h"
 #include "services/RetConsReciCTe.h"
@@ -83,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Folder folder;
   const std::string reply(reinterpret_cast<const char*>(data), size);
 
+  (void)ZemoHttpTransport::IsSoapEnvelope(reply);
+  (void)ZemoHttpTransport::SoapFault(reply);
   Read<morvRetInutCTe::TRetInutCTe>(reply);
   Read<morvRetEnvCTe::TretEnvCTe>(reply);
   Read<morvRetCancCTe::TRetCancCTe>(reply);
