@@ -29,9 +29,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -189,6 +189,11 @@ class PinHasher {
 // ---------------------------------------------------------------------------------------------
 // The module
 // ---------------------------------------------------------------------------------------------
+
+// A login holds for every session of the process on the token, so any of them tells.
+bool UserLoggedIn(const CK_SESSION_INFO& info) {
+  return info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS;
+}
 
 // The token's PIN as it stands now (libp11's copy of the flags is as old as its slot list).
 enum class PinState { Usable, FinalTry, Locked, Absent };
@@ -419,8 +424,7 @@ class TokenSession final : public TDispositivoChave,
     if (forgotten_.load()) return false;
     CK_SESSION_INFO info{};
     if (module_.Functions().C_GetSessionInfo(watch_, &info) != CKR_OK) return false;
-    const bool loggedIn = info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS;
-    return loggedIn || !slot_.token->loginRequired;
+    return UserLoggedIn(info) || !slot_.token->loginRequired;
   }
 
   // Marks the session forgotten and closes the watch session (and, with `closeAllSessions`, every
@@ -571,12 +575,14 @@ class TokenStore {
     return *module;
   }
 
-  bool Refused(const std::string& tokenId, const std::string& pin) {
+  bool Refused(const std::string& tokenId, const std::string& pin) const {
+    const auto hashes = refused.find(tokenId);
+    if (hashes == refused.end()) return false;
     const PinHash hash = hasher.Hash(pin);
-    const auto& hashes = refused[tokenId];
-    return std::any_of(hashes.begin(), hashes.end(),
+    return std::any_of(hashes->second.begin(), hashes->second.end(),
                        [&](const PinHash& h) { return CRYPTO_memcmp(h.data(), hash.data(), h.size()) == 0; });
   }
+  void Refuse(const std::string& tokenId, const std::string& pin) { refused[tokenId].push_back(hasher.Hash(pin)); }
 
   // Forgets the token in use of `session`: its certificates, its watch session (with
   // `closeAllSessions`, every session of the token, which logs it out) and its place; the
@@ -619,7 +625,7 @@ bool WasRefused(const std::string& tokenId, const std::string& pin) {
 void Refuse(const std::string& tokenId, const std::string& pin) {
   TokenStore& store = TheStore();
   std::lock_guard lock(store.mutex);
-  store.refused[tokenId].push_back(store.hasher.Hash(pin));
+  store.Refuse(tokenId, pin);
 }
 
 void CountPinHandedOver() { ++TheStore().attempts; }
@@ -641,8 +647,7 @@ class WatchSession {
 
   bool LoggedIn() const {
     CK_SESSION_INFO info{};
-    return module_.Functions().C_GetSessionInfo(handle_, &info) == CKR_OK &&
-           (info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS);
+    return module_.Functions().C_GetSessionInfo(handle_, &info) == CKR_OK && UserLoggedIn(info);
   }
   CK_SESSION_HANDLE Keep() {
     kept_ = true;
@@ -680,10 +685,10 @@ void LogIn(TokenStore& store, TokenModule& module, PKCS11_SLOT& slot, const std:
   const unsigned long result = LastPkcs11Result();
   switch (OutcomeOf(result)) {
     case Outcome::WrongPin:
-      store.refused[id].push_back(store.hasher.Hash(pin));
+      store.Refuse(id, pin);
       throw Exception(WrongPinText(label));
     case Outcome::Locked:
-      store.refused[id].push_back(store.hasher.Hash(pin));
+      store.Refuse(id, pin);
       throw Exception(LockedText(label));
     case Outcome::Gone:
       throw Exception(AbsentText(module.Path(), label));
