@@ -3,7 +3,6 @@
 // otherwise kept byte for byte. Line breaks are removed before anything is signed, since removing
 // them afterwards would change an indented document's digest.
 #include <libxml/tree.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
@@ -15,9 +14,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
-#include <mutex>
 #include <string>
-#include <utility>
 
 #include "foundation/DFeUtil.h"
 #include "foundation/Exceptions.h"

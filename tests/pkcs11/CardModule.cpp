@@ -80,6 +80,18 @@ bool SlotOf(const char* label, CK_SLOT_ID& found) {
   return false;
 }
 
+// A list of the software token's, read as PKCS#11 lists are: its size, then its items.
+template <typename T, typename Call>
+CK_RV Read(std::vector<T>& items, Call call) {
+  CK_ULONG count = 0;
+  CK_RV result = call(nullptr, &count);
+  if (result != CKR_OK) return result;
+  items.resize(count);
+  result = call(items.data(), &count);
+  items.resize(count);
+  return result;
+}
+
 // A list answered as PKCS#11 lists are: its size when no room is given, else the items when
 // they fit.
 template <typename T>
@@ -103,12 +115,9 @@ CK_RV Finalize(void*) { return CKR_OK; }
 
 CK_RV GetSlotList(CK_BBOOL present, CK_SLOT_ID* list, CK_ULONG* count) {
   if (!present) return Target()->C_GetSlotList(present, list, count);
-  CK_ULONG all = 0;
-  CK_RV result = Target()->C_GetSlotList(CK_TRUE, nullptr, &all);
+  std::vector<CK_SLOT_ID> slots;
+  const CK_RV result = Read(slots, [](CK_SLOT_ID* l, CK_ULONG* c) { return Target()->C_GetSlotList(CK_TRUE, l, c); });
   if (result != CKR_OK) return result;
-  std::vector<CK_SLOT_ID> slots(all);
-  if ((result = Target()->C_GetSlotList(CK_TRUE, slots.data(), &all)) != CKR_OK) return result;
-  slots.resize(all);
   {
     State& state = TheState();
     std::lock_guard lock(state.mutex);
@@ -156,12 +165,10 @@ bool Offered(CK_SLOT_ID slot, CK_MECHANISM_TYPE mechanism) {
 
 CK_RV GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE* list, CK_ULONG* count) {
   if (Absent(slot)) return CKR_TOKEN_NOT_PRESENT;
-  CK_ULONG all = 0;
-  CK_RV result = Target()->C_GetMechanismList(slot, nullptr, &all);
+  std::vector<CK_MECHANISM_TYPE> mechanisms;
+  const CK_RV result =
+      Read(mechanisms, [&](CK_MECHANISM_TYPE* l, CK_ULONG* c) { return Target()->C_GetMechanismList(slot, l, c); });
   if (result != CKR_OK) return result;
-  std::vector<CK_MECHANISM_TYPE> mechanisms(all);
-  if ((result = Target()->C_GetMechanismList(slot, mechanisms.data(), &all)) != CKR_OK) return result;
-  mechanisms.resize(all);
   std::erase_if(mechanisms, [&](CK_MECHANISM_TYPE m) { return !Offered(slot, m); });
   return Answer(mechanisms, list, count);
 }

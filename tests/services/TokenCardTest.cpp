@@ -43,9 +43,23 @@ std::string Absent(const std::string& label) {
   return "Token \"" + label + "\" não está presente no módulo PKCS#11: " + GetSoftToken().cardModule;
 }
 
+// What a key says once its token was forgotten after the key was found.
+std::string Forgotten(const std::string& label) {
+  return "O token \"" + label + "\" foi retirado ou perdeu o login depois que o Certificado Digital foi buscado; "
+         "busque-o de novo.";
+}
+
 std::string FinalTry(const std::string& label) {
   return "O token \"" + label + "\" avisa que a próxima Senha (PIN) errada o bloqueia; nenhuma Senha lhe será "
          "entregue. Confirme o PIN com a ferramenta do fabricante do token, o que zera a contagem de erros.";
+}
+
+// The card `label` whose key asks for the test PIN at each use, with no login left from earlier.
+TestCard CardAskingPinAtEachUse(const std::string& label) {
+  TestCard card(label);
+  card.AskPinAtEachUse(GetSoftToken().pin);
+  card.Reinsert();
+  return card;
 }
 
 // A loopback authority that asks for the test client's certificate and answers the status query.
@@ -82,9 +96,6 @@ void ConnectWithCard(clientstest::Services& s, const std::string& label) {
 
 TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   const std::string label = GetSoftToken().cardLabel;
-  const std::string forgotten = "Assinatura Falhou. O token \"" + label +
-                                "\" foi retirado ou perdeu o login depois que o Certificado Digital foi buscado; "
-                                "busque-o de novo.";
   TestCard card(label);
   card.Reinsert();  // nothing left of an earlier test
   TConfiguracoes conf(nullptr);
@@ -108,7 +119,7 @@ TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   EXPECT_EQ(SigningError(*again), "");
   EXPECT_EQ(conf.Certificados().GetCertificate(), again);
   EXPECT_EQ(card.UserLogins(), logins + 2);
-  EXPECT_EQ(SigningError(*first), forgotten);
+  EXPECT_EQ(SigningError(*first), "Assinatura Falhou. " + Forgotten(label));
 
   // Pulled out while its key is held: the signature names the token as not present.
   card.PullOut();
@@ -146,9 +157,7 @@ TEST(TokenCardTest, ATokenPluggedInAfterAnotherWasUsedIsFound) {
 
 TEST(TokenCardTest, AKeyThatAsksForThePinAtEachUseSignsAndConnectsWithSenha) {
   const std::string label = GetSoftToken().useLabel;
-  TestCard card(label);
-  card.AskPinAtEachUse(GetSoftToken().pin);
-  card.Reinsert();
+  TestCard card = CardAskingPinAtEachUse(label);
   StatusAuthority authority(1);
   clientstest::Services s;
   ConnectWithCard(s, label);
@@ -168,9 +177,7 @@ TEST(TokenCardTest, AKeyThatAsksForThePinAtEachUseSignsAndConnectsWithSenha) {
 
 TEST(TokenCardTest, AUseAtTheFinalTryHandsNoPinAndLeavesNoOperationOpen) {
   const std::string label = GetSoftToken().cardLabel;
-  TestCard card(label);
-  card.AskPinAtEachUse(GetSoftToken().pin);
-  card.Reinsert();
+  TestCard card = CardAskingPinAtEachUse(label);
   StatusAuthority authority(2);
   clientstest::Services s;
   ConnectWithCard(s, label);
@@ -225,7 +232,7 @@ TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }),
             "O token \"" + label +
                 "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o token.");
-  EXPECT_NE(SigningError(*certificate), "");
+  EXPECT_EQ(SigningError(*certificate), "Assinatura Falhou. " + Forgotten(label));
   EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), attempts);
   EXPECT_EQ(card.UserLogins(), logins);
   EXPECT_EQ(card.UsePins(), pins + 1);
