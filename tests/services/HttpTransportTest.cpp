@@ -339,6 +339,11 @@ TEST(TransportTest, SoapFault) {
        "<soap:Body><soap:Fault><soap:Reason><soap:Text>&x;</soap:Text></soap:Reason></soap:Fault></soap:Body>"
        "</soap:Envelope>",
        true, std::nullopt},
+      {"entity from outside after a comment",
+       "<!-- c --><!DOCTYPE e [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><soap:Envelope "
+       "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Reason><soap:Text>&x;"
+       "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>",
+       true, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,6 +384,8 @@ TEST(TransportTest, SoapEnvelope) {
       {"blanks only", " \r\n", false},
       // Never parsed, so never an envelope, whatever follows it.
       {"document type", "<!DOCTYPE e><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>", false},
+      {"document type after a comment",
+       "<!-- c --><!DOCTYPE e><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"/>", false},
   };
   for (const auto& row : rows) EXPECT_EQ(IsSoapEnvelope(row.body), row.envelope) << row.name;
 }

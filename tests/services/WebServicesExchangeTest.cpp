@@ -189,6 +189,13 @@ std::string Spelled(std::string text, const std::string& spelling) {
   const std::string keyword = "DOCTYPE";
   return text.replace(text.find(keyword), keyword.size(), spelling);
 }
+// The text with `comment` put just before its `declaration`.
+std::string CommentedFirst(std::string text, const std::string& declaration, const std::string& comment) {
+  return text.insert(text.find(declaration), comment);
+}
+const std::string CommentedLaughs = CommentedFirst(Laughs, "<!DOCTYPE", "<!-- gerado pelo servidor -->");
+const std::string CommentedEscapedLocalFile =
+    CommentedFirst(EscapedLocalFile, "&lt;!DOCTYPE", "&lt;!-- gerado pelo servidor --&gt;");
 // "Rejeição: CNPJ não autorizado" in UTF-8, as a server sends it.
 const std::string Fault12 =
     "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault>"
@@ -309,6 +316,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"MixedCaseDocumentTypeInTheEscapedResult", true, true,
                      [](auto& f) { f.Reply(200, Spelled(EscapedLocalFile, "DocType")); }, DocumentType, nullptr,
                      RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        // A comment may come first: the "<!" that opens it says nothing of the ones after it.
+        ExchangeCase{"DocumentTypeAfterACommentInTheBody", true, true, [](auto& f) { f.Reply(200, CommentedLaughs); },
+                     DocumentType, nullptr, RequestCopies, "pfx-ped-sta-soap.xml", ""},
+        ExchangeCase{"DocumentTypeAfterACommentInTheEscapedResult", true, true,
+                     [](auto& f) { f.Reply(200, CommentedEscapedLocalFile); }, DocumentType, nullptr, RequestCopies,
+                     "pfx-ped-sta-soap.xml", ""},
         ExchangeCase{"DocumentTypeUnderAnErrorStatus", false, false, [](auto& f) { f.Reply(500, Laughs); },
                      DocumentType, nullptr, {}, "", ""},
         // A fault is a failure whatever the status it comes with.
