@@ -8,6 +8,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <utility>
 
@@ -17,12 +18,6 @@ namespace {
 
 // What a wrapped key holds beside its public part.
 struct KeyLink {
-  KeyLink(RSA* innerKey, std::shared_ptr<const TAssinante> keySigner) : inner(innerKey), signer(std::move(keySigner)) {}
-  ~KeyLink() { RSA_free(inner); }
-  KeyLink(const KeyLink&) = delete;
-  KeyLink& operator=(const KeyLink&) = delete;
-
-  RSA* inner;  // a reference of our own
   std::shared_ptr<const TAssinante> signer;
 };
 
@@ -33,8 +28,9 @@ int LinkIndex() {
 
 int PrivateEncrypt(int size, const unsigned char* from, unsigned char* to, RSA* rsa, int padding) {
   const auto* link = static_cast<const KeyLink*>(RSA_get_ex_data(rsa, LinkIndex()));
-  if (link == nullptr) return -1;
-  return link->signer->Assinar(padding, [&] { return RSA_private_encrypt(size, from, to, link->inner, padding); });
+  if (link == nullptr || size < 0) return -1;
+  return link->signer->Assinar(padding, std::span(from, static_cast<std::size_t>(size)), to,
+                               static_cast<std::size_t>(RSA_size(rsa)));
 }
 
 // Nothing is ever decrypted with a signing key.
@@ -65,17 +61,15 @@ const RSA_METHOD* TokenMethod() {
 
 }  // namespace
 
-EVP_PKEY* WrapTokenKey(EVP_PKEY* inner, std::shared_ptr<const TAssinante> signer) {
+EVP_PKEY* WrapTokenKey(const X509* certificate, std::shared_ptr<const TAssinante> signer) {
   const RSA_METHOD* method = TokenMethod();
-  RSA* innerRsa = inner != nullptr ? EVP_PKEY_get1_RSA(inner) : nullptr;
-  if (method == nullptr || innerRsa == nullptr) {
-    RSA_free(innerRsa);
-    return nullptr;
-  }
-  auto link = std::make_unique<KeyLink>(innerRsa, std::move(signer));
+  EVP_PKEY* inner = certificate != nullptr ? X509_get0_pubkey(certificate) : nullptr;
+  const RSA* publicPart = inner != nullptr ? EVP_PKEY_get0_RSA(inner) : nullptr;
+  if (method == nullptr || publicPart == nullptr || !signer) return nullptr;
+  auto link = std::make_unique<KeyLink>(KeyLink{std::move(signer)});
   const BIGNUM* n = nullptr;
   const BIGNUM* e = nullptr;
-  RSA_get0_key(innerRsa, &n, &e, nullptr);
+  RSA_get0_key(publicPart, &n, &e, nullptr);
 
   std::unique_ptr<RSA, decltype(&RSA_free)> outer(RSA_new(), RSA_free);
   if (!outer || RSA_set_method(outer.get(), method) != 1) return nullptr;

@@ -1,10 +1,12 @@
 // A PKCS#11 module for the tests that makes the software token's tokens behave as the cards and
 // USB tokens of real users do, which the software token alone never does: a token can be pulled
-// out and put back (its sessions and its login are gone with it), it counts wrong PINs and locks
-// at the third, it may ask for the PIN at each use of its key, and it may offer no raw RSA.
-// Every call goes to the software token's module; only what a card does differently is changed
-// here. The tests drive it through the ZemoCard_* functions below, which they reach with dlsym on
-// the same module the library under test loaded (a process loads a module once).
+// out and put back (its sessions and its login are gone with it), even at the instant a session
+// opens on it; it allows a few sessions at a time; it counts wrong PINs and locks at the third;
+// it may ask for the PIN at each use of its key, offer no raw RSA, or lose its login while its
+// sessions stay (another program reset it). Every call goes to the software token's module; only
+// what a card does differently is changed here. The tests drive it through the ZemoCard_*
+// functions below, which they reach with dlsym on the same module the library under test loaded
+// (a process loads a module once).
 #include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr unsigned long kPinTries = 3;
+// As many sessions as a common card allows an application at a time.
+constexpr unsigned long kSessionLimit = 8;
 
 CK_FUNCTION_LIST* Target() {
   static CK_FUNCTION_LIST* const target = []() -> CK_FUNCTION_LIST* {
@@ -33,6 +37,11 @@ CK_FUNCTION_LIST* Target() {
 // What a card does that the software token does not, per slot.
 struct Card {
   bool absent = false;
+  // What the sessions of a pulled-out card answer until they are closed: many real cards say
+  // CKR_DEVICE_REMOVED, others that the session is no more.
+  CK_RV removedAnswer = CKR_SESSION_HANDLE_INVALID;
+  unsigned long sessionLimit = kSessionLimit;
+  unsigned long vanishAt = 0;    // the card is pulled out as the n-th C_OpenSession from now opens; 0: never
   unsigned long wrongPins = 0;   // in a row; kPinTries locks the PIN
   std::string pinAtEachUse;      // not empty: the key asks for this PIN at each use
   bool rawRsa = true;            // CKM_RSA_X_509
@@ -41,16 +50,20 @@ struct Card {
   unsigned long usePins = 0;     // PINs received at a use of the key
 };
 
-// A session whose signing waits for the PIN of that use.
-struct PendingUse {
-  bool authorised = false;
+// A session opened through this module. A session of a card pulled out stays open in the
+// software token until it is closed, so that its handle is not given to another session.
+struct Session {
+  CK_SLOT_ID slot = 0;
+  bool removed = false;     // its card was pulled out
+  bool signing = false;     // a signature operation is open on it
+  bool waitsPin = false;    // that operation waits for the PIN of the use
+  bool authorised = false;  // ... and got it
 };
 
 struct State {
   std::mutex mutex;
   std::map<CK_SLOT_ID, Card> cards;
-  std::map<CK_SESSION_HANDLE, CK_SLOT_ID> sessions;
-  std::map<CK_SESSION_HANDLE, PendingUse> pending;
+  std::map<CK_SESSION_HANDLE, Session> sessions;
 };
 
 State& TheState() {
@@ -104,6 +117,15 @@ CK_RV Answer(const std::vector<T>& items, T* list, CK_ULONG* count) {
   return CKR_OK;
 }
 
+// Starts the software token for threads, as a library that signs from several threads does; the
+// tests' controls may be the first to start it.
+CK_RV StartTarget() {
+  CK_C_INITIALIZE_ARGS args{};
+  args.flags = CKF_OS_LOCKING_OK;
+  const CK_RV result = Target()->C_Initialize(&args);
+  return result == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : result;
+}
+
 CK_RV Initialize(void* args) {
   // The software token's module is one per process: another context may have started it already
   // and may still use it when this one is done.
@@ -112,6 +134,20 @@ CK_RV Initialize(void* args) {
 }
 
 CK_RV Finalize(void*) { return CKR_OK; }
+
+// The card is gone: its sessions answer as a removed card's do, and its login goes (the software
+// token keeps a login while any session of the process is open, so it is logged out).
+void PullOutLocked(State& state, CK_SLOT_ID slot, Card& card) {
+  if (card.absent) return;
+  card.absent = true;
+  for (auto& [handle, session] : state.sessions)
+    if (session.slot == slot) session.removed = true;
+  CK_SESSION_HANDLE temporary = 0;
+  if (Target()->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &temporary) == CKR_OK) {
+    Target()->C_Logout(temporary);
+    Target()->C_CloseSession(temporary);
+  }
+}
 
 CK_RV GetSlotList(CK_BBOOL present, CK_SLOT_ID* list, CK_ULONG* count) {
   if (!present) return Target()->C_GetSlotList(present, list, count);
@@ -147,10 +183,11 @@ CK_RV GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
   if (result != CKR_OK) return result;
   State& state = TheState();
   std::lock_guard lock(state.mutex);
-  const unsigned long wrong = state.cards[slot].wrongPins;
-  if (wrong > 0) info->flags |= CKF_USER_PIN_COUNT_LOW;
-  if (wrong + 1 == kPinTries) info->flags |= CKF_USER_PIN_FINAL_TRY;
-  if (wrong >= kPinTries) info->flags |= CKF_USER_PIN_LOCKED;
+  const Card& card = state.cards[slot];
+  if (card.wrongPins > 0) info->flags |= CKF_USER_PIN_COUNT_LOW;
+  if (card.wrongPins + 1 == kPinTries) info->flags |= CKF_USER_PIN_FINAL_TRY;
+  if (card.wrongPins >= kPinTries) info->flags |= CKF_USER_PIN_LOCKED;
+  info->ulMaxSessionCount = card.sessionLimit;
   return result;
 }
 
@@ -180,13 +217,19 @@ CK_RV GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE mechanism, CK_MECHANIS
 }
 
 CK_RV OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, void* application, CK_NOTIFY notify, CK_SESSION_HANDLE* session) {
-  if (Absent(slot)) return CKR_TOKEN_NOT_PRESENT;
-  const CK_RV result = Target()->C_OpenSession(slot, flags, application, notify, session);
-  if (result == CKR_OK) {
-    State& state = TheState();
-    std::lock_guard lock(state.mutex);
-    state.sessions[*session] = slot;
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  Card& card = state.cards[slot];
+  if (card.absent) return CKR_TOKEN_NOT_PRESENT;
+  if (card.vanishAt > 0 && --card.vanishAt == 0) {
+    PullOutLocked(state, slot, card);
+    return CKR_TOKEN_NOT_PRESENT;
   }
+  const auto open = std::count_if(state.sessions.begin(), state.sessions.end(),
+                                  [&](const auto& s) { return s.second.slot == slot && !s.second.removed; });
+  if (static_cast<unsigned long>(open) >= card.sessionLimit) return CKR_SESSION_COUNT;
+  const CK_RV result = Target()->C_OpenSession(slot, flags, application, notify, session);
+  if (result == CKR_OK) state.sessions[*session] = Session{slot};
   return result;
 }
 
@@ -195,43 +238,51 @@ CK_RV CloseSession(CK_SESSION_HANDLE session) {
     State& state = TheState();
     std::lock_guard lock(state.mutex);
     state.sessions.erase(session);
-    state.pending.erase(session);
   }
   return Target()->C_CloseSession(session);
-}
-
-void ForgetSessionsOf(State& state, CK_SLOT_ID slot) {
-  for (auto it = state.sessions.begin(); it != state.sessions.end();) {
-    if (it->second != slot) {
-      ++it;
-      continue;
-    }
-    state.pending.erase(it->first);
-    it = state.sessions.erase(it);
-  }
 }
 
 CK_RV CloseAllSessions(CK_SLOT_ID slot) {
   {
     State& state = TheState();
     std::lock_guard lock(state.mutex);
-    ForgetSessionsOf(state, slot);
+    std::erase_if(state.sessions, [&](const auto& s) { return s.second.slot == slot; });
   }
   return Target()->C_CloseAllSessions(slot);
 }
 
-// The slot of a session this module opened; false for one it does not know (closed, or opened
-// before the token was pulled out).
+// What a session of a pulled-out card answers; CKR_OK for any other session.
+CK_RV RemovedAnswer(CK_SESSION_HANDLE handle) {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  const auto session = state.sessions.find(handle);
+  if (session == state.sessions.end() || !session->second.removed) return CKR_OK;
+  return state.cards[session->second.slot].removedAnswer;
+}
+
+// Every call on a session goes to the software token unless the session's card was pulled out.
+template <auto Member>
+struct Guarded;
+template <typename... Args, CK_RV (*CK_FUNCTION_LIST::*Member)(CK_SESSION_HANDLE, Args...)>
+struct Guarded<Member> {
+  static CK_RV Call(CK_SESSION_HANDLE session, Args... args) {
+    if (const CK_RV removed = RemovedAnswer(session); removed != CKR_OK) return removed;
+    return (Target()->*Member)(session, args...);
+  }
+};
+
+// The slot of a session this module opened and its card is in; false for any other.
 bool SessionSlot(CK_SESSION_HANDLE session, CK_SLOT_ID& slot) {
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   const auto it = state.sessions.find(session);
-  if (it == state.sessions.end()) return false;
-  slot = it->second;
+  if (it == state.sessions.end() || it->second.removed) return false;
+  slot = it->second.slot;
   return true;
 }
 
 CK_RV Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CHAR* pin, CK_ULONG size) {
+  if (const CK_RV removed = RemovedAnswer(session); removed != CKR_OK) return removed;
   CK_SLOT_ID slot = 0;
   if (!SessionSlot(session, slot)) return Target()->C_Login(session, user, pin, size);
   State& state = TheState();
@@ -241,14 +292,14 @@ CK_RV Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CHAR* pin, CK_U
   if (user == CKU_CONTEXT_SPECIFIC) ++card.usePins;
   if (user != CKU_SO && card.wrongPins >= kPinTries) return CKR_PIN_LOCKED;
   if (user == CKU_CONTEXT_SPECIFIC) {
-    const auto pending = state.pending.find(session);
-    if (pending == state.pending.end()) return CKR_OPERATION_NOT_INITIALIZED;
+    Session& s = state.sessions[session];
+    if (!s.waitsPin) return CKR_OPERATION_NOT_INITIALIZED;
     if (pin == nullptr || std::string(reinterpret_cast<const char*>(pin), size) != card.pinAtEachUse) {
       ++card.wrongPins;
       return CKR_PIN_INCORRECT;
     }
     card.wrongPins = 0;
-    pending->second.authorised = true;
+    s.authorised = true;
     return CKR_OK;
   }
   lock.unlock();
@@ -272,6 +323,7 @@ bool AsksPinAtEachUse(CK_SLOT_ID slot) {
 }
 
 CK_RV GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes, CK_ULONG count) {
+  if (const CK_RV removed = RemovedAnswer(session); removed != CKR_OK) return removed;
   const CK_RV result = Target()->C_GetAttributeValue(session, object, attributes, count);
   CK_SLOT_ID slot = 0;
   if (result != CKR_OK || !SessionSlot(session, slot) || !AsksPinAtEachUse(slot) || !IsPrivateKey(session, object))
@@ -284,50 +336,72 @@ CK_RV GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_A
 }
 
 CK_RV SignInit(CK_SESSION_HANDLE session, CK_MECHANISM* mechanism, CK_OBJECT_HANDLE key) {
+  if (const CK_RV removed = RemovedAnswer(session); removed != CKR_OK) return removed;
   CK_SLOT_ID slot = 0;
   const bool known = SessionSlot(session, slot);
   if (known && mechanism != nullptr && !Offered(slot, mechanism->mechanism)) return CKR_MECHANISM_INVALID;
   const CK_RV result = Target()->C_SignInit(session, mechanism, key);
-  if (result == CKR_OK && known && AsksPinAtEachUse(slot)) {
+  if (result == CKR_OK && known) {
+    const bool asks = AsksPinAtEachUse(slot);
     State& state = TheState();
     std::lock_guard lock(state.mutex);
-    state.pending[session] = PendingUse{};
+    Session& s = state.sessions[session];
+    s.signing = true;
+    s.waitsPin = asks;
+    s.authorised = false;
   }
   return result;
 }
 
 CK_RV Sign(CK_SESSION_HANDLE session, CK_BYTE* data, CK_ULONG size, CK_BYTE* signature, CK_ULONG* signatureSize) {
+  if (const CK_RV removed = RemovedAnswer(session); removed != CKR_OK) return removed;
   bool refused = false;
   {
     State& state = TheState();
     std::lock_guard lock(state.mutex);
-    const auto pending = state.pending.find(session);
-    if (pending != state.pending.end()) {
-      refused = !pending->second.authorised;
-      // Asking for the length leaves the operation open, as the standard has it.
-      if (refused || signature != nullptr) state.pending.erase(pending);
-    }
+    const auto s = state.sessions.find(session);
+    if (s != state.sessions.end()) refused = s->second.waitsPin && !s->second.authorised;
   }
-  if (!refused) return Target()->C_Sign(session, data, size, signature, signatureSize);
-  // A signature refused for want of the PIN ends the operation, as a card does.
-  std::vector<CK_BYTE> discarded(4096);
-  CK_ULONG discardedSize = discarded.size();
-  Target()->C_Sign(session, data, size, discarded.data(), &discardedSize);
-  return CKR_USER_NOT_LOGGED_IN;
+  CK_RV result = CKR_OK;
+  if (refused) {
+    // A signature refused for want of the PIN ends the operation, as a card does.
+    std::vector<CK_BYTE> discarded(4096);
+    CK_ULONG discardedSize = discarded.size();
+    Target()->C_Sign(session, data, size, discarded.data(), &discardedSize);
+    result = CKR_USER_NOT_LOGGED_IN;
+  } else {
+    result = Target()->C_Sign(session, data, size, signature, signatureSize);
+  }
+  // Asking for the length, or giving too little room, leaves the operation open, as the standard
+  // has it; anything else ends it.
+  const bool ended = refused || !((result == CKR_OK && signature == nullptr) || result == CKR_BUFFER_TOO_SMALL);
+  if (ended) {
+    State& state = TheState();
+    std::lock_guard lock(state.mutex);
+    if (const auto s = state.sessions.find(session); s != state.sessions.end()) s->second = Session{s->second.slot};
+  }
+  return result;
 }
 
-// The card's state of the token labelled `label`, under the lock; null when there is none.
+// The card's state of the token labelled `label`, under the lock; -1 when there is none.
 template <class Change>
 int WithCard(const char* label, Change change) {
   CK_SLOT_ID slot = 0;
   if (Target() == nullptr || label == nullptr) return -1;
   // A test may set a card up before the library under test has started the module.
-  const CK_RV started = Target()->C_Initialize(nullptr);
-  if (started != CKR_OK && started != CKR_CRYPTOKI_ALREADY_INITIALIZED) return -1;
+  if (StartTarget() != CKR_OK) return -1;
   if (!SlotOf(label, slot)) return -1;
   State& state = TheState();
   std::lock_guard lock(state.mutex);
   return change(state, slot, state.cards[slot]);
+}
+
+// How many sessions of the slot satisfy `which`.
+template <class Which>
+int CountSessions(const State& state, CK_SLOT_ID slot, Which which) {
+  return static_cast<int>(std::count_if(state.sessions.begin(), state.sessions.end(), [&](const auto& s) {
+    return s.second.slot == slot && which(s.second);
+  }));
 }
 
 }  // namespace
@@ -347,10 +421,17 @@ extern "C" __attribute__((visibility("default"))) CK_RV C_GetFunctionList(CK_FUN
     functions.C_OpenSession = OpenSession;
     functions.C_CloseSession = CloseSession;
     functions.C_CloseAllSessions = CloseAllSessions;
+    functions.C_GetSessionInfo = Guarded<&CK_FUNCTION_LIST::C_GetSessionInfo>::Call;
     functions.C_Login = Login;
+    functions.C_Logout = Guarded<&CK_FUNCTION_LIST::C_Logout>::Call;
     functions.C_GetAttributeValue = GetAttributeValue;
+    functions.C_FindObjectsInit = Guarded<&CK_FUNCTION_LIST::C_FindObjectsInit>::Call;
+    functions.C_FindObjects = Guarded<&CK_FUNCTION_LIST::C_FindObjects>::Call;
+    functions.C_FindObjectsFinal = Guarded<&CK_FUNCTION_LIST::C_FindObjectsFinal>::Call;
     functions.C_SignInit = SignInit;
     functions.C_Sign = Sign;
+    functions.C_SignUpdate = Guarded<&CK_FUNCTION_LIST::C_SignUpdate>::Call;
+    functions.C_SignFinal = Guarded<&CK_FUNCTION_LIST::C_SignFinal>::Call;
     return functions;
   }();
   *list = &card;
@@ -359,14 +440,64 @@ extern "C" __attribute__((visibility("default"))) CK_RV C_GetFunctionList(CK_FUN
 
 // The controls of the tests. Each takes a token's label and returns -1 when no token has it.
 
-// Pulls the token out (`present` 0), closing its sessions and its login, or puts it back.
+// Pulls the token out (`present` 0), ending its sessions and its login, or puts it back.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetPresent(const char* label, int present) {
   return WithCard(label, [&](State& state, CK_SLOT_ID slot, Card& card) {
-    if (!present && !card.absent) {
-      ForgetSessionsOf(state, slot);
-      Target()->C_CloseAllSessions(slot);
-    }
+    if (!present) PullOutLocked(state, slot, card);
     card.absent = !present;
+    card.vanishAt = 0;
+    return 0;
+  });
+}
+
+// The token is pulled out as the `count`-th session from now opens on it (0: never), which is
+// then refused as a pulled-out token refuses it.
+extern "C" __attribute__((visibility("default"))) int ZemoCard_VanishAtOpenSession(const char* label,
+                                                                                 unsigned long count) {
+  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
+    card.vanishAt = count;
+    return 0;
+  });
+}
+
+// What the sessions of the token answer once it is pulled out (CKR_SESSION_HANDLE_INVALID, or
+// CKR_DEVICE_REMOVED as many cards do).
+extern "C" __attribute__((visibility("default"))) int ZemoCard_SetRemovedAnswer(const char* label, unsigned long answer) {
+  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
+    card.removedAnswer = answer;
+    return 0;
+  });
+}
+
+// How many sessions the token allows at a time.
+extern "C" __attribute__((visibility("default"))) int ZemoCard_SetSessionLimit(const char* label, unsigned long limit) {
+  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
+    card.sessionLimit = limit;
+    return 0;
+  });
+}
+
+// The sessions opened on the token and not closed yet, those of its earlier insertions included.
+extern "C" __attribute__((visibility("default"))) int ZemoCard_OpenSessions(const char* label) {
+  return WithCard(label, [&](State& state, CK_SLOT_ID slot, Card&) {
+    return CountSessions(state, slot, [](const Session&) { return true; });
+  });
+}
+
+// The sessions of the token with a signature operation open.
+extern "C" __attribute__((visibility("default"))) int ZemoCard_OpenOperations(const char* label) {
+  return WithCard(label, [&](State& state, CK_SLOT_ID slot, Card&) {
+    return CountSessions(state, slot, [](const Session& s) { return s.signing && !s.removed; });
+  });
+}
+
+// The token loses its login and keeps its sessions, as when another program resets it.
+extern "C" __attribute__((visibility("default"))) int ZemoCard_LogOut(const char* label) {
+  return WithCard(label, [&](State&, CK_SLOT_ID slot, Card&) {
+    CK_SESSION_HANDLE temporary = 0;
+    if (Target()->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &temporary) != CKR_OK) return -1;
+    Target()->C_Logout(temporary);
+    Target()->C_CloseSession(temporary);
     return 0;
   });
 }

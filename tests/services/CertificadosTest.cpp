@@ -191,6 +191,25 @@ TEST(CertificadosTest, StoreFolderDefaultsToOneBesideTheProgram) {
   EXPECT_EQ(conf.Certificados().PathCertificados(), "/srv/certs/");
 }
 
+// The settings' ClearCache reaches the folder store: the next lookup reads the file anew.
+TEST(CertificadosTest, ClearingTheCacheReadsTheCertificateAnew) {
+  const TestPki& pki = GetTestPki();
+  TempFolder folder;
+  std::filesystem::copy_file(pki.clientP12, folder.Path() / "cliente.pfx");
+  TConfiguracoes conf(nullptr);
+  conf.Certificados().SetPathCertificados(folder.Prefix());
+  conf.Certificados().SetNumeroSerie(pki.clientSerialHex);
+  conf.Certificados().Senha = pki.clientPassword;
+  const ZemoCertificados::PCertificado first = conf.Certificados().GetCertificate();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(conf.Certificados().GetCertificate(), first);
+  ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
+  const ZemoCertificados::PCertificado again = conf.Certificados().GetCertificate();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->CertificadoBase64(), first->CertificadoBase64());
+}
+
 TEST(CertificadosTest, ConcurrentLookupsShareOneCertificate) {
   const TestPki& pki = GetTestPki();
   TempFolder folder;

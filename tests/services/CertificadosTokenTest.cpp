@@ -132,6 +132,24 @@ TEST(CertificadosTokenTest, ARefusedPinIsNeverHandedOverAgain) {
   EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before + 3);
 }
 
+// The settings' ClearCache reaches the token store: the next lookup reads the certificate anew
+// from the token, which stays logged in.
+TEST(CertificadosTokenTest, ClearingTheCacheReadsTheCertificateAnewWithoutALogin) {
+  const SoftToken& token = GetSoftToken();
+  TConfiguracoes conf(nullptr);
+  UseToken(conf, token.label, token.pin);
+  const ZemoCertificados::PCertificado first = conf.Certificados().GetCertificate();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(conf.Certificados().GetCertificate(), first);
+  const std::size_t attempts = ZemoCertificados::TokenLoginAttempts();
+  ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
+  const ZemoCertificados::PCertificado again = conf.Certificados().GetCertificate();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->CertificadoBase64(), first->CertificadoBase64());
+  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), attempts);
+}
+
 // The path of a shared library that loads but is no PKCS#11 module: OpenSSL's own.
 std::string LibraryWithoutPkcs11() {
   Dl_info info{};

@@ -1,9 +1,15 @@
-// Certificates on tokens that behave as real cards do, in a program that runs all day: a token
-// pulled out and put back, a token plugged in after another was used, a key that asks for the PIN
-// at each use, a token at its final PIN try, and a token that offers no raw RSA to the TLS
-// handshake. The card module in front of the software token (tests/pkcs11) plays the cards.
+// Certificates on tokens that behave as real cards do, in a program that runs for months: a token
+// pulled out and put back (also at the instant a session opens on it, also answering as many
+// cards do), a token plugged in after another was used, a card that allows few sessions, a card
+// reset by another program, a key that asks for the PIN at each use, a token at its final PIN try
+// or locked, and a token that offers no raw RSA to the TLS handshake. The card module in front of
+// the software token (tests/pkcs11) plays the cards.
+#include <p11-kit/pkcs11.h>
+
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +28,12 @@ using namespace zemotest;
 using ZemoCTeConfiguracoes::TConfiguracoes;
 
 // Settings that look the test client's certificate up on the card module's token `label`.
-void UseCard(TConfiguracoes& settings, const std::string& label) {
+void UseCard(TConfiguracoes& settings, const std::string& label, const std::string& pin = GetSoftToken().pin) {
   auto& certificates = settings.Certificados();
   certificates.ModuloPKCS11 = GetSoftToken().cardModule;
   certificates.RotuloToken = label;
   certificates.SetNumeroSerie(GetTestPki().clientSerialHex);
-  certificates.Senha = GetSoftToken().pin;
+  certificates.Senha = pin;
 }
 
 // The error of signing the road CT-e with `certificate`; "" when it signs and xmlsec1 verifies.
@@ -47,6 +53,12 @@ std::string Absent(const std::string& label) {
 std::string Forgotten(const std::string& label) {
   return "O token \"" + label + "\" foi retirado ou perdeu o login depois que o Certificado Digital foi buscado; "
          "busque-o de novo.";
+}
+
+// What a key says once its token's sessions were closed after another use of the key failed.
+std::string ClosedAfterFailure(const std::string& label) {
+  return "As sessões do token \"" + label + "\" foram fechadas depois de uma falha em outro uso da chave; busque o "
+         "Certificado Digital de novo.";
 }
 
 std::string FinalTry(const std::string& label) {
@@ -95,43 +107,183 @@ void ConnectWithCard(clientstest::Services& s, const std::string& label) {
 }
 
 TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
+  // What the sessions of a pulled-out card answer: the software token's own answer, and the one
+  // many real cards give.
+  const struct {
+    const char* title;
+    unsigned long answer;
+  } cases[] = {
+      {"sessão inválida", CKR_SESSION_HANDLE_INVALID},
+      {"dispositivo removido", CKR_DEVICE_REMOVED},
+  };
+  const std::string label = GetSoftToken().cardLabel;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestCard card(label);
+    card.AnswerWhenRemoved(c.answer);
+    card.Reinsert();  // nothing left of an earlier test
+    ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
+    TConfiguracoes conf(nullptr);
+    UseCard(conf, label);
+    const int logins = card.UserLogins();
+    const ZemoCertificados::PCertificado first = conf.Certificados().GetCertificate();
+    EXPECT_EQ(SigningError(*first), "");
+    EXPECT_EQ(card.UserLogins(), logins + 1);
+
+    // Out: every lookup says so, from any settings, after any clearing.
+    card.PullOut();
+    EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(label));
+    ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
+    TConfiguracoes other(nullptr);
+    UseCard(other, label);
+    EXPECT_EQ(ErrorOf([&] { other.Certificados().GetCertificate(); }), Absent(label));
+
+    // Back: found again with one login of the Senha it took before, which serves later lookups.
+    card.PutBack();
+    const ZemoCertificados::PCertificado again = conf.Certificados().GetCertificate();
+    EXPECT_EQ(SigningError(*again), "");
+    EXPECT_EQ(conf.Certificados().GetCertificate(), again);
+    EXPECT_EQ(card.UserLogins(), logins + 2);
+    EXPECT_EQ(SigningError(*first), "Assinatura Falhou. " + Forgotten(label));
+
+    // Pulled out while its key is held: the signature names the token as not present.
+    card.PullOut();
+    EXPECT_EQ(SigningError(*again), "Assinatura Falhou. " + Absent(label));
+    card.PutBack();
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(card.UserLogins(), logins + 3);
+
+    // Out overnight and back before anything used it: the first lookup of the day works.
+    card.Reinsert();
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(card.UserLogins(), logins + 4);
+    // The sessions of the card's earlier insertions are closed; one serves it.
+    EXPECT_EQ(card.OpenSessions(), 1);
+  }
+}
+
+// A token in use found without a label: when it is pulled out, the lookup still names it.
+TEST(TokenCardTest, ATokenFoundWithoutALabelIsNamedWhenPulledOut) {
+  const SoftToken& token = GetSoftToken();
+  TestCard card(token.serverLabel);
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, "");
+  conf.Certificados().SetNumeroSerie(token.serverSerialHex);  // on that token alone
+  const ZemoCertificados::PCertificado found = conf.Certificados().GetCertificate();
+  ASSERT_NE(found, nullptr);
+
+  card.PullOut();  // other tokens of the module stay
+  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
+  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
+  card.PutBack();
+  EXPECT_NE(conf.Certificados().GetCertificate(), nullptr);
+}
+
+// Twenty times a card is pulled out and put back beside a card that stays in use and one that
+// every lookup walks without choosing, on cards allowing 8 sessions each: every lookup answers,
+// and no card gains sessions.
+TEST(TokenCardTest, TokenEventsLeaveTheSessionsOfEveryTokenBounded) {
+  const SoftToken& token = GetSoftToken();
+  TestCard coming(token.cardLabel);
+  TestCard staying(token.laterLabel);
+  TestCard walked(token.stayLabel);
+  coming.Reinsert();
+  staying.Reinsert();
+  walked.Reinsert();
+  TConfiguracoes comingConf(nullptr), stayingConf(nullptr), missingConf(nullptr);
+  UseCard(comingConf, token.cardLabel);
+  UseCard(stayingConf, token.laterLabel);
+  UseCard(missingConf, "");
+  missingConf.Certificados().SetNumeroSerie("ABCDEF");  // on no token: every token is walked
+
+  for (int event = 0; event < 20; ++event) {
+    SCOPED_TRACE("evento " + std::to_string(event));
+    coming.PullOut();
+    EXPECT_EQ(ErrorOf([&] { comingConf.Certificados().GetCertificate(); }), Absent(token.cardLabel));
+    coming.PutBack();
+    EXPECT_EQ(ErrorOf([&] { comingConf.Certificados().GetCertificate(); }), "");
+    EXPECT_EQ(ErrorOf([&] { stayingConf.Certificados().GetCertificate(); }), "");
+    EXPECT_EQ(ErrorOf([&] { missingConf.Certificados().GetCertificate(); }), "Certificado Digital não encontrado!");
+    EXPECT_EQ(coming.OpenSessions(), 1);
+    EXPECT_EQ(staying.OpenSessions(), 1);
+    EXPECT_EQ(walked.OpenSessions(), 0);
+  }
+  EXPECT_EQ(SigningError(*comingConf.Certificados().GetCertificate()), "");
+  EXPECT_EQ(SigningError(*stayingConf.Certificados().GetCertificate()), "");
+}
+
+// A lookup that can get no session on the token fails at once with the token's reason; the next
+// one after the cause is gone works.
+TEST(TokenCardTest, ALookupThatGetsNoSessionFailsWithTheReasonAndTheNextWorks) {
+  const std::string label = GetSoftToken().cardLabel;
+  const struct {
+    const char* title;
+    void (*cause)(TestCard&);
+    void (*mend)(TestCard&);
+    std::string error;
+  } cases[] = {
+      {"retirado ao abrir a sessão", [](TestCard& c) { c.VanishAtOpenSession(1); }, [](TestCard& c) { c.PutBack(); },
+       Absent(label)},
+      {"sem sessões livres", [](TestCard& c) { c.LimitSessions(0); }, [](TestCard& c) { c.LimitSessions(8); },
+       "O token \"" + label +
+           "\" não aceita mais sessões: as que ele permite estão abertas. Feche os programas que o usam e tente de novo."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestCard card(label);
+    card.Reinsert();  // what was found before is gone: the lookup opens a session
+    TConfiguracoes conf(nullptr);
+    UseCard(conf, label);
+    c.cause(card);
+    EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), c.error);
+    c.mend(card);
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(card.OpenSessions(), 1);
+  }
+}
+
+// Another program resets the card: the login goes, the sessions stay. The key held signs on, and
+// the lookup serves the same certificate, each logging in again once with the Senha it had.
+TEST(TokenCardTest, ACardResetByAnotherProgramIsLoggedInAgainOnce) {
   const std::string label = GetSoftToken().cardLabel;
   TestCard card(label);
-  card.Reinsert();  // nothing left of an earlier test
+  card.Reinsert();
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
+  const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
   const int logins = card.UserLogins();
-  const ZemoCertificados::PCertificado first = conf.Certificados().GetCertificate();
-  EXPECT_EQ(SigningError(*first), "");
+
+  card.LogOut();
+  EXPECT_EQ(SigningError(*certificate), "");
+  EXPECT_EQ(card.UserLogins(), logins + 1);
+  EXPECT_EQ(conf.Certificados().GetCertificate(), certificate);
   EXPECT_EQ(card.UserLogins(), logins + 1);
 
-  // Out: every lookup says so, from any settings, after any clearing.
-  card.PullOut();
-  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(label));
-  ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
-  TConfiguracoes other(nullptr);
-  UseCard(other, label);
-  EXPECT_EQ(ErrorOf([&] { other.Certificados().GetCertificate(); }), Absent(label));
-
-  // Back: found again with one login of the Senha it took before, which serves later lookups.
-  card.PutBack();
-  const ZemoCertificados::PCertificado again = conf.Certificados().GetCertificate();
-  EXPECT_EQ(SigningError(*again), "");
-  EXPECT_EQ(conf.Certificados().GetCertificate(), again);
+  card.LogOut();
+  EXPECT_EQ(conf.Certificados().GetCertificate(), certificate);
   EXPECT_EQ(card.UserLogins(), logins + 2);
-  EXPECT_EQ(SigningError(*first), "Assinatura Falhou. " + Forgotten(label));
+  EXPECT_EQ(SigningError(*certificate), "");
+  EXPECT_EQ(card.UserLogins(), logins + 2);
+  EXPECT_EQ(card.OpenSessions(), 1);
+}
 
-  // Pulled out while its key is held: the signature names the token as not present.
-  card.PullOut();
-  EXPECT_EQ(SigningError(*again), "Assinatura Falhou. " + Absent(label));
-  card.PutBack();
-  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
-  EXPECT_EQ(card.UserLogins(), logins + 3);
-
-  // Out overnight and back before anything used it: the first lookup of the day works.
-  card.Reinsert();
-  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
-  EXPECT_EQ(card.UserLogins(), logins + 4);
+// Four threads sign through one card at once.
+TEST(TokenCardTest, FourThreadsSignThroughOneCard) {
+  const std::string label = GetSoftToken().stayLabel;
+  TestCard card(label);
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
+  std::vector<std::string> errors(4 * 3);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 3 * t; i < 3 * t + 3; ++i) errors[i] = SigningError(*certificate);
+    });
+  for (auto& thread : threads) thread.join();
+  for (const std::string& error : errors) EXPECT_EQ(error, "");
+  EXPECT_EQ(card.OpenSessions(), 1);
+  EXPECT_EQ(card.OpenOperations(), 0);
 }
 
 TEST(TokenCardTest, ATokenPluggedInAfterAnotherWasUsedIsFound) {
@@ -226,17 +378,115 @@ TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
                 "token.");
   EXPECT_EQ(card.UsePins(), pins + 1);
   EXPECT_EQ(card.WrongPins(), 1);
+  // The operation the refused PIN left open went with the only session it could be on.
+  EXPECT_EQ(card.OpenOperations(), 0);
+  EXPECT_EQ(card.OpenSessions(), 0);
 
   // Not at a use, not at a login: the lookup that would log in again refuses it itself.
   const std::size_t attempts = ZemoCertificados::TokenLoginAttempts();
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }),
             "O token \"" + label +
                 "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o token.");
-  EXPECT_EQ(SigningError(*certificate), "Assinatura Falhou. " + Forgotten(label));
+  EXPECT_EQ(SigningError(*certificate), "Assinatura Falhou. " + ClosedAfterFailure(label));
   EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), attempts);
   EXPECT_EQ(card.UserLogins(), logins);
   EXPECT_EQ(card.UsePins(), pins + 1);
   EXPECT_EQ(card.WrongPins(), 1);
+}
+
+// A card at its final try, or locked, when its key asks for the PIN at a use: no PIN is handed,
+// nothing is left open, and the same key signs once the user has set the card right.
+TEST(TokenCardTest, AUseOnACardAtItsFinalTryOrLockedHandsNoPin) {
+  const std::string label = GetSoftToken().useLabel;
+  const struct {
+    const char* title;
+    unsigned long wrongPins;
+    std::string error;
+  } cases[] = {
+      {"última tentativa", 2, FinalTry(label)},
+      {"bloqueado", 3, "O PIN do token \"" + label + "\" está bloqueado."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestCard card = CardAskingPinAtEachUse(label);
+    TConfiguracoes conf(nullptr);
+    UseCard(conf, label);
+    const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
+    const int pins = card.UsePins();
+    card.SetWrongPins(c.wrongPins);
+    EXPECT_EQ(SigningError(*certificate), "Assinatura Falhou. " + c.error);
+    EXPECT_EQ(card.UsePins(), pins);
+    EXPECT_EQ(card.OpenOperations(), 0);
+    card.SetWrongPins(0);
+    EXPECT_EQ(SigningError(*certificate), "");
+    EXPECT_EQ(card.UsePins(), pins + 1);
+  }
+}
+
+// One token reached through two modules (the card module and another path to it) by two
+// settings, one with a Senha the token does not take. The wrong Senha, refused at a use, closes
+// the one session it was used on and is never handed again, not even after the right settings
+// logged the token in again; the right settings' key signs throughout.
+TEST(TokenCardTest, ASenhaRefusedAtAUseIsNeverHandedAgainThroughAnyModule) {
+  const SoftToken& token = GetSoftToken();
+  const std::string label = token.twoModulesLabel;
+  TestCard card = CardAskingPinAtEachUse(label);
+  TConfiguracoes right(nullptr), wrong(nullptr);
+  UseCard(right, label);
+  UseCard(wrong, label, "27182818");
+  wrong.Certificados().ModuloPKCS11 = token.cardAlias;
+  const ZemoCertificados::PCertificado rightKey = right.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*rightKey), "");
+
+  // The token is logged in already: the wrong Senha is first handed at a use of the key.
+  const ZemoCertificados::PCertificado wrongKey = wrong.Certificados().GetCertificate();
+  const int pins = card.UsePins();
+  EXPECT_EQ(SigningError(*wrongKey),
+            "Assinatura Falhou. O token \"" + label +
+                "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, para não bloquear o "
+                "token.");
+  EXPECT_EQ(card.UsePins(), pins + 1);
+  EXPECT_EQ(card.WrongPins(), 1);
+  EXPECT_EQ(card.OpenOperations(), 0);
+  EXPECT_EQ(card.OpenSessions(), 1);  // the right settings' session alone
+  EXPECT_EQ(SigningError(*wrongKey), "Assinatura Falhou. " + ClosedAfterFailure(label));
+  EXPECT_EQ(SigningError(*rightKey), "");
+
+  // Another program resets the card; the right settings log it in again, once.
+  card.LogOut();
+  const std::size_t attempts = ZemoCertificados::TokenLoginAttempts();
+  const int logins = card.UserLogins();
+  EXPECT_EQ(right.Certificados().GetCertificate(), rightKey);
+  EXPECT_EQ(card.UserLogins(), logins + 1);
+  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), attempts + 1);
+  EXPECT_EQ(SigningError(*rightKey), "");
+  EXPECT_EQ(card.UsePins(), pins + 3);
+
+  // The wrong Senha finds the token logged in, and is still never handed to it.
+  const ZemoCertificados::PCertificado again = wrong.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*again),
+            "Assinatura Falhou. O token \"" + label +
+                "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, para não bloquear o "
+                "token.");
+  EXPECT_EQ(card.UsePins(), pins + 3);
+  EXPECT_EQ(card.WrongPins(), 0);
+  EXPECT_EQ(card.OpenOperations(), 0);
+}
+
+// A PIN with letters outside ASCII reaches the token as the standard has PINs (UTF-8), at the
+// login and at each use of the key.
+TEST(TokenCardTest, APinWithAccentedLettersLogsInAndSigns) {
+  const SoftToken& token = GetSoftToken();
+  TestCard card(token.accentLabel);
+  card.AskPinAtEachUse(text1252::ToUtf8(token.accentPin));
+  card.Reinsert();
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, token.accentLabel, token.accentPin);
+  const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
+  ASSERT_NE(certificate, nullptr);
+  EXPECT_EQ(SigningError(*certificate), "");
+  EXPECT_EQ(card.WrongPins(), 0);
+  EXPECT_EQ(card.UsePins(), 1);
 }
 
 TEST(TokenCardTest, TheHandshakeOfATokenWithoutRawRsaIsSignedWithPkcs1) {

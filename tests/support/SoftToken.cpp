@@ -3,6 +3,10 @@
 #include "tests/support/SoftToken.h"
 
 #include <dlfcn.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <p11-kit/pkcs11.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -10,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/Text1252.h"
+#include "services/Certificado.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPki.h"
@@ -24,20 +30,35 @@ void Run(const std::string& command) {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // What a token is filled with.
-enum class Contents { ClientWithCa, Client, SwappedKey };
+enum class Contents { ClientWithCa, Client, SwappedKey, Server };
 
+// `pin` as Senha holds it (Windows-1252); the token takes it in UTF-8, as the standard has PINs.
 void MakeToken(const SoftToken& token, const std::string& label, const std::string& pin, Contents contents) {
   const TestPki& pki = GetTestPki();
-  Run("softhsm2-util --init-token --free --label " + Quoted(label) + " --so-pin 27182818 --pin " + pin);
+  const std::string utf8Pin = Quoted(text1252::ToUtf8(pin));
+  Run("softhsm2-util --init-token --free --label " + Quoted(label) + " --so-pin 27182818 --pin " + utf8Pin);
   const std::string tool =
-      "pkcs11-tool --module " + Quoted(token.module) + " --token-label " + Quoted(label) + " --login --pin " + pin + " ";
+      "pkcs11-tool --module " + Quoted(token.module) + " --token-label " + Quoted(label) + " --login --pin " + utf8Pin + " ";
+  const std::string& key = contents == Contents::Server ? pki.serverKey : pki.clientKeyPem;
+  const std::string& certificate = contents == Contents::Server ? pki.serverCert : pki.clientCertPem;
   if (contents == Contents::SwappedKey) {
     Run(tool + "--keypairgen --key-type rsa:1024 --id 01 --label outra");
   } else {
-    Run(tool + "--write-object " + Quoted(pki.clientKeyPem) + " --type privkey --id 01 --label cliente");
+    Run(tool + "--write-object " + Quoted(key) + " --type privkey --id 01 --label chave");
   }
-  Run(tool + "--write-object " + Quoted(pki.clientCertPem) + " --type cert --id 01 --label cliente");
+  Run(tool + "--write-object " + Quoted(certificate) + " --type cert --id 01 --label certificado");
   if (contents == Contents::ClientWithCa) Run(tool + "--write-object " + Quoted(pki.caCert) + " --type cert --id 03 --label ac");
+}
+
+std::string SerialOfPem(const std::string& path) {
+  FILE* file = ::fopen(path.c_str(), "r");
+  if (file == nullptr) throw std::runtime_error("software token: cannot read " + path);
+  X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+  ::fclose(file);
+  if (certificate == nullptr) throw std::runtime_error("software token: no certificate in " + path);
+  const std::string serial = ZemoCertificados::SerialNumberOf(certificate);
+  X509_free(certificate);
+  return serial;
 }
 
 void Build(SoftToken& token) {
@@ -55,6 +76,12 @@ void Build(SoftToken& token) {
   token.useLabel = "Zemo Cartao Uso";
   token.refusingLabel = "Zemo Cartao Recusa";
   token.swappedLabel = "Zemo Chave Trocada";
+  token.stayLabel = "Zemo Cartao Fica";
+  token.twoModulesLabel = "Zemo Cartao Dois";
+  token.accentLabel = "Zemo Cartao Acento";
+  token.accentPin = "Ação-31415";
+  token.serverLabel = "Zemo Cartao Servidor";
+  token.serverSerialHex = SerialOfPem(GetTestPki().serverCert);
 
   const std::string tokens = token.folder + "/tokens";
   std::filesystem::create_directories(tokens);
@@ -64,10 +91,14 @@ void Build(SoftToken& token) {
 
   MakeToken(token, token.label, token.pin, Contents::ClientWithCa);
   for (const std::string* label : {&token.pinLabel, &token.noPinLabel, &token.cardLabel, &token.laterLabel, &token.useLabel,
-                                   &token.refusingLabel})
+                                   &token.refusingLabel, &token.stayLabel, &token.twoModulesLabel})
     MakeToken(token, *label, token.pin, Contents::Client);
   MakeToken(token, token.otherPinLabel, token.otherPin, Contents::Client);
+  MakeToken(token, token.accentLabel, token.accentPin, Contents::Client);
   MakeToken(token, token.swappedLabel, token.pin, Contents::SwappedKey);
+  MakeToken(token, token.serverLabel, token.pin, Contents::Server);
+  token.cardAlias = token.folder + "/modulo-cartao.so";
+  std::filesystem::create_symlink(token.cardModule, token.cardAlias);
 }
 
 // A control of the card module, from the module the library under test loads (the same one).
@@ -105,6 +136,8 @@ TestCard::TestCard(std::string label) : label_(std::move(label)) {
   Control("ZemoCard_SetWrongPins", label_, 0ul);
   Control("ZemoCard_SetPinAtEachUse", label_, "");
   Control("ZemoCard_SetMechanisms", label_, 1, 1);
+  Control("ZemoCard_SetSessionLimit", label_, 8ul);
+  Control("ZemoCard_SetRemovedAnswer", label_, static_cast<unsigned long>(CKR_SESSION_HANDLE_INVALID));
 }
 
 void TestCard::PullOut() { Control("ZemoCard_SetPresent", label_, 0); }
@@ -119,7 +152,13 @@ void TestCard::AskPinAtEachUse(const std::string& pin) { Control("ZemoCard_SetPi
 void TestCard::OfferMechanisms(bool rawRsa, bool pss) {
   Control("ZemoCard_SetMechanisms", label_, rawRsa ? 1 : 0, pss ? 1 : 0);
 }
+void TestCard::LimitSessions(unsigned long count) { Control("ZemoCard_SetSessionLimit", label_, count); }
+void TestCard::VanishAtOpenSession(unsigned long count) { Control("ZemoCard_VanishAtOpenSession", label_, count); }
+void TestCard::AnswerWhenRemoved(unsigned long result) { Control("ZemoCard_SetRemovedAnswer", label_, result); }
+void TestCard::LogOut() { Control("ZemoCard_LogOut", label_); }
 int TestCard::UserLogins() const { return Control("ZemoCard_UserLogins", label_); }
 int TestCard::UsePins() const { return Control("ZemoCard_UsePins", label_); }
+int TestCard::OpenSessions() const { return Control("ZemoCard_OpenSessions", label_); }
+int TestCard::OpenOperations() const { return Control("ZemoCard_OpenOperations", label_); }
 
 }  // namespace zemotest

@@ -15,6 +15,7 @@ struct SoftToken {
   std::string folder;        // private temporary folder of the configuration and the tokens
   std::string module;        // the software token's PKCS#11 module
   std::string cardModule;    // the card module in front of it
+  std::string cardAlias;     // another path of the card module (a link): a second module to the settings
   std::string pin;           // the user PIN of every token but otherPinLabel's
   // The tokens, each holding the client key and certificate. The first one also holds the CA
   // certificate (without its key); the tests log in to it. The others stay apart for the tests of
@@ -31,13 +32,22 @@ struct SoftToken {
   std::string useLabel;      // "Zemo Cartao Uso": the key asks for the PIN at each use
   std::string refusingLabel; // "Zemo Cartao Recusa": refuses the PIN asked at a use of the key
   std::string swappedLabel;  // "Zemo Chave Trocada": the key under the certificate's id is another
+  std::string stayLabel;     // "Zemo Cartao Fica": stays plugged in while others come and go
+  std::string twoModulesLabel;  // "Zemo Cartao Dois": reached through the card module and its alias
+  std::string accentLabel;   // "Zemo Cartao Acento", whose user PIN is accentPin
+  std::string accentPin;     // with letters outside ASCII, as Senha holds it (Windows-1252)
+  // "Zemo Cartao Servidor" holds the test PKI's server certificate and key instead of the client's:
+  // the only token with that certificate.
+  std::string serverLabel;
+  std::string serverSerialHex;
 };
 
 // Made once per test process (with the test PKI), removed at exit.
 const SoftToken& GetSoftToken();
 
 // One token as the card module shows it. A new object puts the card in its plain state: present,
-// no wrong PIN counted, the PIN asked only at login, every mechanism offered.
+// no wrong PIN counted, the PIN asked only at login, every mechanism offered, 8 sessions allowed,
+// the sessions of a pulled-out card answering CKR_SESSION_HANDLE_INVALID.
 class TestCard {
  public:
   explicit TestCard(std::string label);
@@ -49,11 +59,21 @@ class TestCard {
   // As earlier runs left it: n wrong PINs in a row (2 is the final try, 3 locks).
   void SetWrongPins(unsigned long count);
   int WrongPins() const;
-  // The key asks for `pin` at each use; an empty one turns that off.
+  // The key asks for `pin` (its bytes as the token compares them) at each use; an empty one turns
+  // that off.
   void AskPinAtEachUse(const std::string& pin);
   void OfferMechanisms(bool rawRsa, bool pss);
-  int UserLogins() const;  // user logins received
-  int UsePins() const;     // PINs received at a use of the key
+  void LimitSessions(unsigned long count);
+  // The token is pulled out as the `count`-th session from now opens on it.
+  void VanishAtOpenSession(unsigned long count);
+  // What the sessions of the pulled-out card answer (a CKR_ value).
+  void AnswerWhenRemoved(unsigned long result);
+  // Another program resets the token: its login goes, its sessions stay.
+  void LogOut();
+  int UserLogins() const;      // user logins received
+  int UsePins() const;         // PINs received at a use of the key
+  int OpenSessions() const;    // sessions opened on it and not closed, those of earlier insertions too
+  int OpenOperations() const;  // sessions with a signature operation open
 
  private:
   std::string label_;
