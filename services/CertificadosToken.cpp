@@ -565,6 +565,21 @@ class TokenSession {
     return SessionLostText(label_, result);
   }
 
+  // Why a call on the session failed with `result`. An operation the module may still hold open
+  // after an unexplained failure ends with the session.
+  std::string FailedCallLocked(CK_RV result) const {
+    switch (OutcomeOf(result)) {
+      case Outcome::Gone:
+        ForgetLocked(Ending::Removed);
+        return GoneTextLocked(result);
+      case Outcome::Mechanism:
+        return MechanismText(label_, result);
+      default:
+        ForgetLocked(Ending::ClosedAfterFailure);
+        return FailureText(label_, result);
+    }
+  }
+
   // The refusal to hand `pin` to the token now (`atUse`: asked at a use of the key), or "".
   std::string WithheldLocked(const std::string& pin, bool atUse) const {
     if (pin.empty()) return atUse ? NoPinAtUseText(label_) : EmptyPinText(label_);
@@ -710,20 +725,8 @@ int TokenSession::Sign(KeyPlace& place, const X509* x509, const std::vector<unsi
     if (std::string withheld = WithheldLocked(pin_.Text(), true); !withheld.empty()) return fail(withheld);
 
   const CK_FUNCTION_LIST& f = module_.Functions();
-  CK_RV result = f.C_SignInit(handle_, &mechanism, place.handle);
-  if (result != CKR_OK) {
-    switch (OutcomeOf(result)) {
-      case Outcome::Gone:
-        ForgetLocked(Ending::Removed);
-        return fail(GoneTextLocked(result));
-      case Outcome::Mechanism:
-        return fail(MechanismText(label_, result));
-      default:
-        // An operation the module may still hold open ends with the session.
-        ForgetLocked(Ending::ClosedAfterFailure);
-        return fail(FailureText(label_, result));
-    }
-  }
+  if (const CK_RV result = f.C_SignInit(handle_, &mechanism, place.handle); result != CKR_OK)
+    return fail(FailedCallLocked(result));
   if (place.alwaysAuthenticate) {
     if (std::string refusal = HandPinLocked(pin_.Text(), true); !refusal.empty()) {
       // A refused PIN leaves the operation open; only closing the session ends it for sure.
@@ -732,18 +735,9 @@ int TokenSession::Sign(KeyPlace& place, const X509* x509, const std::vector<unsi
     }
   }
   CK_ULONG length = room;
-  result = f.C_Sign(handle_, const_cast<CK_BYTE*>(from.data()), from.size(), to, &length);
+  const CK_RV result = f.C_Sign(handle_, const_cast<CK_BYTE*>(from.data()), from.size(), to, &length);
   if (result == CKR_OK && length <= room) return static_cast<int>(length);
-  switch (OutcomeOf(result)) {
-    case Outcome::Gone:
-      ForgetLocked(Ending::Removed);
-      return fail(GoneTextLocked(result));
-    case Outcome::Mechanism:
-      return fail(MechanismText(label_, result));
-    default:
-      ForgetLocked(Ending::ClosedAfterFailure);
-      return fail(FailureText(label_, result));
-  }
+  return fail(FailedCallLocked(result == CKR_OK ? CKR_GENERAL_ERROR : result));
 }
 
 // What this thread met the last time it used a token's key.

@@ -135,18 +135,23 @@ CK_RV Initialize(void* args) {
 
 CK_RV Finalize(void*) { return CKR_OK; }
 
-// The card is gone: its sessions answer as a removed card's do, and its login goes (the software
-// token keeps a login while any session of the process is open, so it is logged out).
+// Ends the login of the token (the software token keeps one while any session of the process is
+// open, whoever opened it).
+bool LogOutToken(CK_SLOT_ID slot) {
+  CK_SESSION_HANDLE temporary = 0;
+  if (Target()->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &temporary) != CKR_OK) return false;
+  Target()->C_Logout(temporary);
+  Target()->C_CloseSession(temporary);
+  return true;
+}
+
+// The card is gone: its sessions answer as a removed card's do, and its login goes.
 void PullOutLocked(State& state, CK_SLOT_ID slot, Card& card) {
   if (card.absent) return;
   card.absent = true;
   for (auto& [handle, session] : state.sessions)
     if (session.slot == slot) session.removed = true;
-  CK_SESSION_HANDLE temporary = 0;
-  if (Target()->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &temporary) == CKR_OK) {
-    Target()->C_Logout(temporary);
-    Target()->C_CloseSession(temporary);
-  }
+  LogOutToken(slot);
 }
 
 CK_RV GetSlotList(CK_BBOOL present, CK_SLOT_ID* list, CK_ULONG* count) {
@@ -396,6 +401,15 @@ int WithCard(const char* label, Change change) {
   return change(state, slot, state.cards[slot]);
 }
 
+// Sets one of the card's numbers.
+template <auto Field>
+int SetNumber(const char* label, unsigned long value) {
+  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
+    card.*Field = value;
+    return 0;
+  });
+}
+
 // How many sessions of the slot satisfy `which`.
 template <class Which>
 int CountSessions(const State& state, CK_SLOT_ID slot, Which which) {
@@ -454,27 +468,18 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_SetPresent(const 
 // then refused as a pulled-out token refuses it.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_VanishAtOpenSession(const char* label,
                                                                                  unsigned long count) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.vanishAt = count;
-    return 0;
-  });
+  return SetNumber<&Card::vanishAt>(label, count);
 }
 
 // What the sessions of the token answer once it is pulled out (CKR_SESSION_HANDLE_INVALID, or
 // CKR_DEVICE_REMOVED as many cards do).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetRemovedAnswer(const char* label, unsigned long answer) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.removedAnswer = answer;
-    return 0;
-  });
+  return SetNumber<&Card::removedAnswer>(label, answer);
 }
 
 // How many sessions the token allows at a time.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetSessionLimit(const char* label, unsigned long limit) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.sessionLimit = limit;
-    return 0;
-  });
+  return SetNumber<&Card::sessionLimit>(label, limit);
 }
 
 // The sessions opened on the token and not closed yet, those of its earlier insertions included.
@@ -493,21 +498,12 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_OpenOperations(co
 
 // The token loses its login and keeps its sessions, as when another program resets it.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_LogOut(const char* label) {
-  return WithCard(label, [&](State&, CK_SLOT_ID slot, Card&) {
-    CK_SESSION_HANDLE temporary = 0;
-    if (Target()->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &temporary) != CKR_OK) return -1;
-    Target()->C_Logout(temporary);
-    Target()->C_CloseSession(temporary);
-    return 0;
-  });
+  return WithCard(label, [&](State&, CK_SLOT_ID slot, Card&) { return LogOutToken(slot) ? 0 : -1; });
 }
 
 // Sets how many wrong PINs in a row the token has counted (as earlier runs left it).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetWrongPins(const char* label, unsigned long count) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.wrongPins = count;
-    return 0;
-  });
+  return SetNumber<&Card::wrongPins>(label, count);
 }
 
 extern "C" __attribute__((visibility("default"))) int ZemoCard_WrongPins(const char* label) {

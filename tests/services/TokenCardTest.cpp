@@ -55,6 +55,11 @@ std::string Forgotten(const std::string& label) {
          "busque-o de novo.";
 }
 
+std::string PinAtUseRefused(const std::string& label) {
+  return "O token \"" + label + "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, "
+         "para não bloquear o token.";
+}
+
 // What a key says once its token's sessions were closed after another use of the key failed.
 std::string ClosedAfterFailure(const std::string& label) {
   return "As sessões do token \"" + label + "\" foram fechadas depois de uma falha em outro uso da chave; busque o "
@@ -373,9 +378,7 @@ TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
   const int pins = card.UsePins();
   const int logins = card.UserLogins();
   EXPECT_EQ(SigningError(*certificate),
-            "Assinatura Falhou. O token \"" + label +
-                "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, para não bloquear o "
-                "token.");
+            "Assinatura Falhou. " + PinAtUseRefused(label));
   EXPECT_EQ(card.UsePins(), pins + 1);
   EXPECT_EQ(card.WrongPins(), 1);
   // The operation the refused PIN left open went with the only session it could be on.
@@ -442,9 +445,7 @@ TEST(TokenCardTest, ASenhaRefusedAtAUseIsNeverHandedAgainThroughAnyModule) {
   const ZemoCertificados::PCertificado wrongKey = wrong.Certificados().GetCertificate();
   const int pins = card.UsePins();
   EXPECT_EQ(SigningError(*wrongKey),
-            "Assinatura Falhou. O token \"" + label +
-                "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, para não bloquear o "
-                "token.");
+            "Assinatura Falhou. " + PinAtUseRefused(label));
   EXPECT_EQ(card.UsePins(), pins + 1);
   EXPECT_EQ(card.WrongPins(), 1);
   EXPECT_EQ(card.OpenOperations(), 0);
@@ -465,9 +466,7 @@ TEST(TokenCardTest, ASenhaRefusedAtAUseIsNeverHandedAgainThroughAnyModule) {
   // The wrong Senha finds the token logged in, and is still never handed to it.
   const ZemoCertificados::PCertificado again = wrong.Certificados().GetCertificate();
   EXPECT_EQ(SigningError(*again),
-            "Assinatura Falhou. O token \"" + label +
-                "\" recusou a Senha (PIN) pedida a cada uso da chave; ela não será tentada de novo, para não bloquear o "
-                "token.");
+            "Assinatura Falhou. " + PinAtUseRefused(label));
   EXPECT_EQ(card.UsePins(), pins + 3);
   EXPECT_EQ(card.WrongPins(), 0);
   EXPECT_EQ(card.OpenOperations(), 0);
