@@ -56,7 +56,6 @@ namespace {
 
 enum class Outcome {
   Gone,       // the token or the session is no longer there
-  LoggedOut,  // the session is there, its login is not
   WrongPin,
   Locked,
   Sessions,   // the token takes no more sessions
@@ -75,7 +74,6 @@ constexpr ResultOutcome kResults[] = {
     {CKR_TOKEN_NOT_RECOGNIZED, Outcome::Gone},
     {CKR_SESSION_HANDLE_INVALID, Outcome::Gone},
     {CKR_SESSION_CLOSED, Outcome::Gone},
-    {CKR_USER_NOT_LOGGED_IN, Outcome::LoggedOut},
     {CKR_PIN_INCORRECT, Outcome::WrongPin},
     {CKR_PIN_INVALID, Outcome::WrongPin},
     {CKR_PIN_LEN_RANGE, Outcome::WrongPin},
@@ -493,27 +491,25 @@ class TokenSession {
     ForgetLocked(Ending::ClosedAfterFailure);
   }
 
-  // Logs in with `pin` unless the token is logged in or needs no login. Raises TokenError.
-  void EnsureLogin(const std::string& pin) const {
+  // Logs in with `pin` unless the token is logged in or needs no login; false, the token being
+  // forgotten, when its session is gone. Raises TokenError when the token refuses the login.
+  bool EnsureLogin(const std::string& pin) const {
     std::lock_guard lock(mutex_);
     CK_SESSION_INFO info{};
-    const CK_RV result = CheckLocked(&info);
-    if (result != CKR_OK) throw TokenError(GoneTextLocked(result));
-    if (!loginRequired_ || UserLoggedIn(info)) return;
+    if (CheckLocked(&info) != CKR_OK) return false;
+    if (!loginRequired_ || UserLoggedIn(info)) return true;
     if (const std::string refusal = LogInLocked(pin); !refusal.empty()) throw TokenError(refusal);
     pin_.Assign(pin);
+    return true;
   }
 
-  // The certificates of the token, read through its session. Raises TokenError.
-  std::vector<TokenCertificate> Certificates() const {
+  // The certificates of the token, read through its session; none when the session cannot
+  // read them (the lookup then reads the token as any other).
+  std::optional<std::vector<TokenCertificate>> Certificates() const {
     std::lock_guard lock(mutex_);
-    const CK_RV alive = CheckLocked(nullptr);
-    if (alive != CKR_OK) throw TokenError(GoneTextLocked(alive));
     std::vector<TokenCertificate> certificates;
-    if (const CK_RV result = ReadCertificates(module_.Functions(), handle_, certificates); result != CKR_OK) {
-      if (OutcomeOf(result) == Outcome::Gone) throw TokenError(GoneTextLocked(result));
-      throw TokenError(ReadFailureText(label_));
-    }
+    if (CheckLocked(nullptr) != CKR_OK || ReadCertificates(module_.Functions(), handle_, certificates) != CKR_OK)
+      return std::nullopt;
     return certificates;
   }
 
@@ -688,14 +684,8 @@ int TokenSession::Sign(KeyPlace& place, const X509* x509, const std::vector<unsi
     failure = std::move(text);
     return -1;
   };
-  switch (ending_) {
-    case Ending::None:
-      break;
-    case Ending::Removed:
-      return fail(RemovedText(label_));
-    case Ending::ClosedAfterFailure:
-      return fail(ClosedAfterFailureText(label_));
-  }
+  // A key found before its token was pulled out stays unusable, even once the token is back.
+  if (ending_ == Ending::Removed) return fail(RemovedText(label_));
   CK_SESSION_INFO info{};
   if (const CK_RV result = CheckLocked(&info); result != CKR_OK) return fail(GoneTextLocked(result));
   // Another program reset the token and its login went while the session stayed: the Senha
@@ -932,9 +922,9 @@ Walk WalkTokens(TokenStore& store, TokenModule& module, const std::string& label
     std::shared_ptr<TokenSession> session = store.InUse(module, id);
     std::vector<TokenCertificate> certificates;
     if (session) {
-      try {
-        certificates = session->Certificates();
-      } catch (const TokenError&) {
+      if (auto read = session->Certificates()) {
+        certificates = std::move(*read);
+      } else {
         store.Drop(*session);
         session = nullptr;
       }
@@ -956,13 +946,9 @@ Walk WalkTokens(TokenStore& store, TokenModule& module, const std::string& label
     if (match == certificates.end()) continue;
 
     // The token holds the certificate: from here its failures are the lookup's.
-    if (!session) {
-      session = std::make_shared<TokenSession>(module, slot, *info, fresh->Take(), pin);
-      session->EnsureLogin(pin);
-      store.inUse[{module.Path(), id}] = session;
-    } else {
-      session->EnsureLogin(pin);
-    }
+    if (!session) session = std::make_shared<TokenSession>(module, slot, *info, fresh->Take(), pin);
+    if (!session->EnsureLogin(pin)) throw Exception(AbsentText(module.Path(), tokenLabel));
+    store.inUse[{module.Path(), id}] = session;
     walk.session = session;
     walk.found = OpenCertificate(session, certificates, *match);
     return walk;
@@ -980,10 +966,7 @@ PCertificado FindTokenCertificate(const std::string& module, const std::string& 
   const CacheKey cacheKey{module, label, wanted};
   if (auto hit = store.certificates.find(cacheKey); hit != store.certificates.end()) {
     const std::shared_ptr<TokenSession> session = hit->second.session;
-    if (session->Alive()) {
-      session->EnsureLogin(pin);
-      return hit->second.certificate;
-    }
+    if (session->EnsureLogin(pin)) return hit->second.certificate;
     store.Drop(*session);
   }
 

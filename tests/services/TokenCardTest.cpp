@@ -173,7 +173,7 @@ TEST(TokenCardTest, ATokenFoundWithoutALabelIsNamedWhenPulledOut) {
   TestCard card(token.serverLabel);
   TConfiguracoes conf(nullptr);
   UseCard(conf, "");
-  conf.Certificados().SetNumeroSerie(token.serverSerialHex);  // on that token alone
+  conf.Certificados().SetNumeroSerie(GetTestPki().serverSerialHex);  // on that token alone
   const ZemoCertificados::PCertificado found = conf.Certificados().GetCertificate();
   ASSERT_NE(found, nullptr);
 

@@ -3,10 +3,7 @@
 #include "tests/support/SoftToken.h"
 
 #include <dlfcn.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <p11-kit/pkcs11.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -15,7 +12,6 @@
 #include <string>
 
 #include "foundation/Text1252.h"
-#include "services/Certificado.h"
 #include "tests/support/MadeOnce.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPki.h"
@@ -50,17 +46,6 @@ void MakeToken(const SoftToken& token, const std::string& label, const std::stri
   if (contents == Contents::ClientWithCa) Run(tool + "--write-object " + Quoted(pki.caCert) + " --type cert --id 03 --label ac");
 }
 
-std::string SerialOfPem(const std::string& path) {
-  FILE* file = ::fopen(path.c_str(), "r");
-  if (file == nullptr) throw std::runtime_error("software token: cannot read " + path);
-  X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
-  ::fclose(file);
-  if (certificate == nullptr) throw std::runtime_error("software token: no certificate in " + path);
-  const std::string serial = ZemoCertificados::SerialNumberOf(certificate);
-  X509_free(certificate);
-  return serial;
-}
-
 void Build(SoftToken& token) {
   token.folder = MakePrivateFolder("zemo-token");
   token.module = ZEMO_SOFTHSM2_MODULE;
@@ -81,7 +66,6 @@ void Build(SoftToken& token) {
   token.accentLabel = "Zemo Cartao Acento";
   token.accentPin = "Ação-31415";
   token.serverLabel = "Zemo Cartao Servidor";
-  token.serverSerialHex = SerialOfPem(GetTestPki().serverCert);
 
   const std::string tokens = token.folder + "/tokens";
   std::filesystem::create_directories(tokens);

@@ -39,7 +39,6 @@ struct SoftToken {
   // "Zemo Cartao Servidor" holds the test PKI's server certificate and key instead of the client's:
   // the only token with that certificate.
   std::string serverLabel;
-  std::string serverSerialHex;
 };
 
 // Made once per test process (with the test PKI), removed at exit.

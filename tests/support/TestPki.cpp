@@ -175,7 +175,8 @@ void Build(TestPki& pki) {
   Cert ca = NewCert({"01", {{"C", "BR"}, {"O", "Zemo Teste"}, {"CN", "Zemo Teste AC Raiz"}}, caExtensions},
                     caKey.get(), nullptr, caKey.get());
   Key serverKey = std::move(keys[1]);
-  Cert server = NewCert({"0200", {{"C", "BR"}, {"O", "Zemo Teste"}, {"CN", "127.0.0.1"}}, serverExtensions},
+  pki.serverSerialHex = "200";
+  Cert server = NewCert({pki.serverSerialHex, {{"C", "BR"}, {"O", "Zemo Teste"}, {"CN", "127.0.0.1"}}, serverExtensions},
                         serverKey.get(), ca.get(), caKey.get());
 
   // A CA nobody trusts, with a server certificate of its own.

@@ -19,6 +19,7 @@ struct TestPki {
   std::string clientKeyPem;         // PEM copy of the client's private key (unencrypted, test only)
   std::string serverCert;           // PEM: server certificate for 127.0.0.1 (SAN IP:127.0.0.1, DNS:localhost), signed by the CA
   std::string serverKey;            // PEM: its key
+  std::string serverSerialHex;      // its serial, as clientSerialHex
   std::string untrustedCaCert;      // PEM: a second CA, trusted by nobody
   std::string untrustedServerCert;  // PEM: a 127.0.0.1 server certificate signed by the untrusted CA
   std::string untrustedServerKey;   // PEM: its key
