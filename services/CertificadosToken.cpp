@@ -2,42 +2,47 @@
 // with sessions of its own, so that it knows at every moment which sessions it holds and what
 // each call answered:
 // - A token in use has one session, logged in when it needs it, through which its
-//   certificates are read, its keys found and every signature made. Its state tells, at each
-//   lookup and at each use of a key, whether the token is still there and logged in.
+//   certificates are read, its keys found and every signature made.
 // - A token a lookup reads but does not choose is read through a session closed right after.
-// - A token forgotten (pulled out, or its session closed after a failure that could leave an
-//   operation open on it) has its session closed at once. So the sessions held stay at one per
-//   token in use however often tokens come and go, and a card's session limit is never reached by
-//   this process.
+// - A session is this process's only while the module says it is open, on its slot, with its
+//   token in that slot, and no newer session of ours was given its handle. Modules free the
+//   sessions of a card that is pulled out and give the next session, of any token in any reader,
+//   the same handle; so a handle that fails that test is dropped without ever being closed,
+//   signed through or logged in on again: it may be another token's session now. Every handle
+//   this process holds is known, per module library, and no session of ours opens while any
+//   call on a held handle is under way, so no handle changes hands within a use.
+// - A session of ours whose use failed in a way that could leave an operation open on it is
+//   closed at once. So the sessions held stay at one per token in use however often tokens come
+//   and go, and a card's session limit is never reached by this process.
 // - Every call returns what the module answers; nothing here waits on anything of the token's.
 //   A call that finds no session to be had fails with the token's reason.
 // - The slots are listed anew at each lookup that is not served from the cache, so a token
 //   plugged in later is seen without any list kept.
 //
-// Locks, always taken in this order: the store's (lookups, the cache, the tokens in use), a
-// token's own (every call on its session: a session makes one operation at a time), the refused
-// PINs' (a leaf). A key's use takes its token's lock alone, never the store's.
+// Locks, always taken in this order: a module path's (its lookups, cache and tokens in use), a
+// token's own (every call on its session: a session makes one operation at a time), the module
+// library's handles (shared by every use of a held handle, alone while a session opens), and
+// last the leaves: the handles held, the refused PINs and the list of paths. A key's use takes
+// its token's lock and the handles' alone, never a path's.
 #include "services/CertificadosToken.h"
 
-#include <dlfcn.h>
-#include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <p11-kit/pkcs11.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,51 +50,14 @@
 #include "foundation/Rtl.h"
 #include "foundation/Text1252.h"
 #include "services/ChaveToken.h"
+#include "services/Pkcs11.h"
 
 namespace ZemoCertificados {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// What a token's answers mean
-// ---------------------------------------------------------------------------------------------
-
-enum class Outcome {
-  Gone,       // the token or the session is no longer there
-  WrongPin,
-  Locked,
-  Sessions,   // the token takes no more sessions
-  Mechanism,  // the token does not make this operation
-  Other,
-};
-
-struct ResultOutcome {
-  CK_RV value;
-  Outcome outcome;
-};
-
-constexpr ResultOutcome kResults[] = {
-    {CKR_DEVICE_REMOVED, Outcome::Gone},
-    {CKR_TOKEN_NOT_PRESENT, Outcome::Gone},
-    {CKR_TOKEN_NOT_RECOGNIZED, Outcome::Gone},
-    {CKR_SESSION_HANDLE_INVALID, Outcome::Gone},
-    {CKR_SESSION_CLOSED, Outcome::Gone},
-    {CKR_PIN_INCORRECT, Outcome::WrongPin},
-    {CKR_PIN_INVALID, Outcome::WrongPin},
-    {CKR_PIN_LEN_RANGE, Outcome::WrongPin},
-    {CKR_PIN_LOCKED, Outcome::Locked},
-    {CKR_SESSION_COUNT, Outcome::Sessions},
-    {CKR_MECHANISM_INVALID, Outcome::Mechanism},
-    {CKR_MECHANISM_PARAM_INVALID, Outcome::Mechanism},
-    {CKR_KEY_FUNCTION_NOT_PERMITTED, Outcome::Mechanism},
-    {CKR_KEY_TYPE_INCONSISTENT, Outcome::Mechanism},
-};
-
-Outcome OutcomeOf(CK_RV result) {
-  for (const ResultOutcome& r : kResults)
-    if (r.value == result) return r.outcome;
-  return Outcome::Other;
-}
+using ZemoPkcs11::Outcome;
+using ZemoPkcs11::OutcomeOf;
 
 // ---------------------------------------------------------------------------------------------
 // Messages: each names the token (by its label) or the module, never a PIN
@@ -116,7 +84,7 @@ std::string WrongPinText(const std::string& label) {
          " recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o token.";
 }
 
-std::string LockedText(const std::string& label) { return "O PIN do token " + Quoted(label) + " está bloqueado."; }
+std::string BlockedPinText(const std::string& label) { return "O PIN do token " + Quoted(label) + " está bloqueado."; }
 
 std::string FinalTryText(const std::string& label) {
   return "O token " + Quoted(label) +
@@ -158,6 +126,12 @@ std::string FailureText(const std::string& label, CK_RV result) {
 
 std::string ReadFailureText(const std::string& label) {
   return "Falha ao ler os certificados do token " + Quoted(label) + ".";
+}
+
+std::string ListFailureText(const std::string& module) { return "Falha ao listar os tokens do módulo PKCS#11: " + module; }
+
+std::string LoginFailureText(const std::string& label, CK_RV result) {
+  return "Falha no login do token " + Quoted(label) + " (" + Code(result) + ").";
 }
 
 // A failure of a token's, with the text that names it.
@@ -234,216 +208,149 @@ RefusedPins& Refused();
 std::atomic<std::size_t>& PinsHandedOver();
 
 // ---------------------------------------------------------------------------------------------
-// The module
+// The sessions a module library has open for this process
 // ---------------------------------------------------------------------------------------------
 
-// A login holds for every session of the process on the token, so any of them tells.
-bool UserLoggedIn(const CK_SESSION_INFO& info) {
-  return info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS;
-}
+// The handles of one module library (every path that reaches it shares them), with the session
+// of ours that holds each. A handle is given to one session of ours at a time: a session that
+// opens with a handle another one holds ends that one's claim, since the module could only give
+// it out again once that session was gone.
+class HandleSpace {
+ public:
+  // A use of held handles: while any lasts, no session of ours opens, so no held handle changes
+  // hands in between. An opening waits for the uses under way and goes before later ones.
+  class Use {
+   public:
+    explicit Use(HandleSpace& space) : lock_(Enter(space)) {}
 
-// A list a module gives in two calls, its size and then its items; none when either fails.
-template <typename T, typename Call>
-std::optional<std::vector<T>> ListFrom(Call call) {
-  CK_ULONG count = 0;
-  if (call(nullptr, &count) != CKR_OK) return std::nullopt;
-  std::vector<T> items(count);
-  if (call(items.data(), &count) != CKR_OK) return std::nullopt;
-  items.resize(std::min<std::size_t>(count, items.size()));
-  return items;
-}
+   private:
+    static std::shared_lock<std::shared_mutex> Enter(HandleSpace& space) {
+      { std::lock_guard turn(space.turnstile_); }
+      return std::shared_lock(space.uses_);
+    }
+    std::shared_lock<std::shared_mutex> lock_;
+  };
 
-// A shared library that loads and has the PKCS#11 entry point, or an error that says which of
-// the two it is not. Kept open for the process.
-void* OpenModuleLibrary(const std::string& path) {
-  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = ::dlerror();
-    throw Exception("Não foi possível carregar o módulo PKCS#11 (" + std::string(why ? why : path) + ")");
+  // Opens a session on `slot`; `handle` and the `holder` number that claims it when CKR_OK.
+  CK_RV Open(const CK_FUNCTION_LIST& f, CK_SLOT_ID slot, CK_SESSION_HANDLE& handle, std::uint64_t& holder) {
+    std::lock_guard turn(turnstile_);
+    std::unique_lock alone(uses_);
+    const CK_RV result = f.C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &handle);
+    if (result != CKR_OK) return result;
+    std::lock_guard lock(mutex_);
+    holder = ++opened_;
+    held_[handle] = holder;
+    return CKR_OK;
   }
-  if (::dlsym(library, "C_GetFunctionList") == nullptr) {
-    ::dlclose(library);
-    throw Exception("O arquivo não é um módulo PKCS#11: " + path);
+
+  // Under a Use: whether `holder` still claims `handle`.
+  bool Holds(CK_SESSION_HANDLE handle, std::uint64_t holder) const {
+    std::lock_guard lock(mutex_);
+    const auto held = held_.find(handle);
+    return held != held_.end() && held->second == holder;
   }
-  return library;
-}
 
-std::string Trimmed(const unsigned char* field, std::size_t size) {
-  std::string s(reinterpret_cast<const char*>(field), size);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+  // Under a Use: `holder` gives up its claim on `handle` (the session is closed, or not ours).
+  void Release(CK_SESSION_HANDLE handle, std::uint64_t holder) {
+    std::lock_guard lock(mutex_);
+    if (const auto held = held_.find(handle); held != held_.end() && held->second == holder) held_.erase(held);
+  }
 
-// A token as this process tells it apart from others, whatever module reaches it.
-std::string TokenId(const CK_TOKEN_INFO& info) {
-  return Trimmed(info.manufacturerID, sizeof info.manufacturerID) + '\n' + Trimmed(info.model, sizeof info.model) +
-         '\n' + Trimmed(info.serialNumber, sizeof info.serialNumber) + '\n' + Trimmed(info.label, sizeof info.label);
-}
+ private:
+  std::mutex turnstile_;
+  std::shared_mutex uses_;
+  mutable std::mutex mutex_;
+  std::map<CK_SESSION_HANDLE, std::uint64_t> held_;
+  std::uint64_t opened_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A module as the settings name it
+// ---------------------------------------------------------------------------------------------
 
 std::string LabelOf(const CK_TOKEN_INFO& info) {
-  const std::string utf8 = Trimmed(info.label, sizeof info.label);
+  const std::string utf8 = ZemoPkcs11::TokenLabel(info);
   return text1252::FromUtf8(utf8).value_or(utf8);
 }
 
 // The token's PIN as it stands now.
-enum class PinState { Usable, FinalTry, Locked, Absent };
+enum class PinState { Usable, FinalTry, Blocked };
 
-// One module loaded and started for the process.
+PinState PinStateOf(const CK_TOKEN_INFO& info) {
+  if (info.flags & CKF_USER_PIN_LOCKED) return PinState::Blocked;
+  if (info.flags & CKF_USER_PIN_FINAL_TRY) return PinState::FinalTry;
+  return PinState::Usable;
+}
+
+class TokenSession;
+using CacheKey = std::pair<std::string, std::string>;  // label asked for, serial
+
+struct CachedCertificate {
+  PCertificado certificate;
+  std::shared_ptr<TokenSession> session;
+};
+
+// The token a certificate was last found on.
+struct FoundOn {
+  std::string id;
+  std::string label;
+};
+
+// A module path of the settings: the module it loads, and the lookups made through it.
 class TokenModule {
  public:
-  explicit TokenModule(const std::string& path) : path_(path), library_(OpenModuleLibrary(path)) {
-    const auto entry = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(library_.get(), "C_GetFunctionList"));
-    if (entry(&functions_) != CKR_OK || functions_ == nullptr) throw Exception("Erro ao preparar o módulo PKCS#11: " + path);
-    // Keys are used from several threads: the module locks with the system's own primitives.
-    CK_C_INITIALIZE_ARGS args{};
-    args.flags = CKF_OS_LOCKING_OK;
-    const CK_RV started = functions_->C_Initialize(&args);
-    if (started != CKR_OK && started != CKR_CRYPTOKI_ALREADY_INITIALIZED)
-      throw Exception("Não foi possível iniciar o módulo PKCS#11: " + path);
-  }
+  explicit TokenModule(std::string path) : path_(std::move(path)) {}
   TokenModule(const TokenModule&) = delete;
   TokenModule& operator=(const TokenModule&) = delete;
 
+  // Held by a lookup through this path from start to end.
+  std::mutex mutex;
+  // Under `mutex`:
+  std::map<std::string, std::shared_ptr<TokenSession>> inUse;  // token id -> its session
+  std::map<CacheKey, CachedCertificate> certificates;
+  std::map<CacheKey, FoundOn> foundOn;
+
+  // Under `mutex`: loads and starts the module unless done; raises Exception when it cannot.
+  void Load();
+
   const std::string& Path() const { return path_; }
-  CK_FUNCTION_LIST& Functions() const { return *functions_; }
-
-  // The slots that hold a token now.
-  std::vector<CK_SLOT_ID> PresentSlots() const {
-    auto slots =
-        ListFrom<CK_SLOT_ID>([&](CK_SLOT_ID* list, CK_ULONG* count) { return functions_->C_GetSlotList(CK_TRUE, list, count); });
-    if (!slots) throw Exception("Falha ao listar os tokens do módulo PKCS#11: " + path_);
-    return std::move(*slots);
-  }
-
-  std::optional<CK_TOKEN_INFO> TokenInfo(CK_SLOT_ID slot) const {
-    CK_TOKEN_INFO info{};
-    if (functions_->C_GetTokenInfo(slot, &info) != CKR_OK) return std::nullopt;
-    return info;
-  }
-
-  // Read anew each time: a token's own copy of its flags is as old as the call that gave it.
-  PinState PinStateOf(CK_SLOT_ID slot) const {
-    const auto info = TokenInfo(slot);
-    if (!info) return PinState::Absent;
-    if (info->flags & CKF_USER_PIN_LOCKED) return PinState::Locked;
-    if (info->flags & CKF_USER_PIN_FINAL_TRY) return PinState::FinalTry;
-    return PinState::Usable;
-  }
+  const ZemoPkcs11::Module& Calls() const { return *module_; }
+  const CK_FUNCTION_LIST& Functions() const { return module_->Functions(); }
+  HandleSpace& Handles() const { return *handles_; }
 
   // Whether the token of `slot` is there now and is the token `id`.
   bool Holds(CK_SLOT_ID slot, const std::string& id) const {
-    const auto info = TokenInfo(slot);
-    return info && TokenId(*info) == id;
+    const auto info = module_->TokenInfo(slot);
+    return info && ZemoPkcs11::TokenId(*info) == id;
   }
 
-  // Whether the token offers raw RSA (CKM_RSA_X_509), which a TLS 1.3 handshake needs of it.
-  bool OffersRawRsa(CK_SLOT_ID slot) const {
-    const auto mechanisms = ListFrom<CK_MECHANISM_TYPE>(
-        [&](CK_MECHANISM_TYPE* list, CK_ULONG* count) { return functions_->C_GetMechanismList(slot, list, count); });
-    // A token that cannot say is taken to offer it.
-    return !mechanisms || std::find(mechanisms->begin(), mechanisms->end(), CKM_RSA_X_509) != mechanisms->end();
+  // Whether the token `id` is in any slot of the module now.
+  bool Present(const std::string& id) const {
+    std::vector<CK_SLOT_ID> slots;
+    if (module_->PresentSlots(slots) != CKR_OK) return false;
+    return std::any_of(slots.begin(), slots.end(), [&](CK_SLOT_ID slot) { return Holds(slot, id); });
+  }
+
+  // Forgets the token of `session` and every certificate found on it.
+  void Drop(const TokenSession& session) {
+    std::erase_if(certificates, [&](const auto& entry) { return entry.second.session.get() == &session; });
+    std::erase_if(inUse, [&](const auto& entry) { return entry.second.get() == &session; });
   }
 
  private:
-  std::string path_;
-  Owned<void, ::dlclose> library_;
-  CK_FUNCTION_LIST* functions_ = nullptr;
+  const std::string path_;
+  std::unique_ptr<ZemoPkcs11::Module> module_;
+  std::shared_ptr<HandleSpace> handles_;
 };
-
-// ---------------------------------------------------------------------------------------------
-// Objects on a token
-// ---------------------------------------------------------------------------------------------
-
-// No certificate or key attribute comes near this; a module that says more is not believed.
-constexpr CK_ULONG kMaxAttributeBytes = 1 << 20;
-constexpr std::size_t kMaxObjects = 4096;
-
-// The value of an attribute; none when the object has none or it cannot be read.
-std::optional<std::vector<unsigned char>> AttributeOf(const CK_FUNCTION_LIST& f, CK_SESSION_HANDLE session,
-                                                      CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) {
-  CK_ATTRIBUTE attribute{type, nullptr, 0};
-  if (f.C_GetAttributeValue(session, object, &attribute, 1) != CKR_OK || attribute.ulValueLen == CK_UNAVAILABLE_INFORMATION ||
-      attribute.ulValueLen > kMaxAttributeBytes)
-    return std::nullopt;
-  std::vector<unsigned char> value(attribute.ulValueLen);
-  attribute.pValue = value.data();
-  if (f.C_GetAttributeValue(session, object, &attribute, 1) != CKR_OK || attribute.ulValueLen > value.size())
-    return std::nullopt;
-  value.resize(attribute.ulValueLen);
-  return value;
-}
-
-bool FlagOf(const CK_FUNCTION_LIST& f, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) {
-  const auto value = AttributeOf(f, session, object, type);
-  return value && value->size() == sizeof(CK_BBOOL) && (*value)[0] != CK_FALSE;
-}
-
-// The objects matching `search`; the module's answer when it fails.
-CK_RV FindObjects(const CK_FUNCTION_LIST& f, CK_SESSION_HANDLE session, std::span<CK_ATTRIBUTE> search,
-                  std::vector<CK_OBJECT_HANDLE>& found) {
-  found.clear();
-  CK_RV result = f.C_FindObjectsInit(session, search.data(), search.size());
-  if (result != CKR_OK) return result;
-  std::array<CK_OBJECT_HANDLE, 32> batch{};
-  CK_ULONG count = 0;
-  while ((result = f.C_FindObjects(session, batch.data(), batch.size(), &count)) == CKR_OK && count > 0 &&
-         found.size() < kMaxObjects)
-    found.insert(found.end(), batch.begin(), batch.begin() + std::min<CK_ULONG>(count, batch.size()));
-  const CK_RV ended = f.C_FindObjectsFinal(session);
-  return result != CKR_OK ? result : ended;
-}
-
-// A certificate read from a token, with the id that ties it to its key.
-struct TokenCertificate {
-  Owned<X509, X509_free> x509;
-  std::vector<unsigned char> id;
-};
-
-// The X.509 certificates of the token; a certificate whose value does not read is left out.
-CK_RV ReadCertificates(const CK_FUNCTION_LIST& f, CK_SESSION_HANDLE session, std::vector<TokenCertificate>& out) {
-  CK_OBJECT_CLASS certificateClass = CKO_CERTIFICATE;
-  CK_CERTIFICATE_TYPE x509Type = CKC_X_509;
-  CK_ATTRIBUTE search[] = {{CKA_CLASS, &certificateClass, sizeof certificateClass},
-                           {CKA_CERTIFICATE_TYPE, &x509Type, sizeof x509Type}};
-  std::vector<CK_OBJECT_HANDLE> objects;
-  if (const CK_RV result = FindObjects(f, session, search, objects); result != CKR_OK) return result;
-  out.clear();
-  for (CK_OBJECT_HANDLE object : objects) {
-    const auto value = AttributeOf(f, session, object, CKA_VALUE);
-    if (!value) continue;
-    const unsigned char* der = value->data();
-    Owned<X509, X509_free> x509(d2i_X509(nullptr, &der, static_cast<long>(value->size())));
-    if (!x509) continue;
-    out.push_back({std::move(x509), AttributeOf(f, session, object, CKA_ID).value_or(std::vector<unsigned char>())});
-  }
-  return CKR_OK;
-}
-
-// The modulus of the certificate's RSA key, big-endian without leading zeros; empty when none.
-std::vector<unsigned char> ModulusOf(const X509* certificate) {
-  BIGNUM* n = nullptr;
-  const EVP_PKEY* key = X509_get0_pubkey(certificate);
-  if (key == nullptr || EVP_PKEY_get_bn_param(key, "n", &n) != 1) return {};
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(BN_num_bytes(n)));
-  BN_bn2bin(n, bytes.data());
-  BN_free(n);
-  return bytes;
-}
-
-std::vector<unsigned char> WithoutLeadingZeros(std::vector<unsigned char> bytes) {
-  const auto first = std::find_if(bytes.begin(), bytes.end(), [](unsigned char b) { return b != 0; });
-  bytes.erase(bytes.begin(), first);
-  return bytes;
-}
 
 // ---------------------------------------------------------------------------------------------
 // A token in use
 // ---------------------------------------------------------------------------------------------
 
-// Why a token in use was forgotten.
+// Why a token's session was forgotten.
 enum class Ending {
   None,
-  Removed,             // its session went: pulled out, or closed from outside
+  Removed,             // it went, or is no longer ours: pulled out, or closed from outside
   ClosedAfterFailure,  // closed by this process after a use that could leave an operation open
 };
 
@@ -454,22 +361,44 @@ struct KeyPlace {
   bool alwaysAuthenticate = false;
 };
 
-// A token of a module with its session, logged in when it needs it. The certificates found on it
-// hold it, and their keys sign through it.
+// What a session found of a certificate on its token.
+struct Found {
+  CK_RV lostBy = CKR_OK;  // not CKR_OK: the session was lost with this answer, and is forgotten
+  bool matched = false;   // the token holds the certificate
+  std::vector<ZemoPkcs11::Certificate> certificates;
+  std::size_t match = 0;  // the certificate, once its key is found too
+  KeyPlace key;
+};
+
+// What became of a PIN the token was to be given.
+struct Handed {
+  std::string refusal;    // why it was not taken, when the token is there
+  CK_RV lostBy = CKR_OK;  // the session went meanwhile (the session is forgotten)
+  bool Taken() const { return refusal.empty() && lostBy == CKR_OK; }
+};
+
+// A token of a module with a session of ours, logged in when it needs it. The certificates found
+// on it hold it, and their keys sign through it. Every member that calls the module takes the
+// token's lock and a use of the module's handles; those named ...Held expect both taken.
 class TokenSession {
  public:
   TokenSession(TokenModule& module, CK_SLOT_ID slot, const CK_TOKEN_INFO& info, CK_SESSION_HANDLE handle,
-               const std::string& pin)
+               std::uint64_t holder)
       : module_(module),
         slot_(slot),
-        id_(TokenId(info)),
+        id_(ZemoPkcs11::TokenId(info)),
         label_(LabelOf(info)),
         loginRequired_((info.flags & CKF_LOGIN_REQUIRED) != 0),
-        pkcs1Only_(!module.OffersRawRsa(slot)),
+        pkcs1Only_(!OffersRawRsa(module, slot)),
         handle_(handle),
-        pin_(pin) {}
+        holder_(holder) {}
+  // A session still ours is closed; one that is not is left to whoever holds its handle now.
   ~TokenSession() {
-    if (ending_ == Ending::None) module_.Functions().C_CloseSession(handle_);
+    if (ending_ != Ending::None) return;
+    HandleSpace::Use use(module_.Handles());
+    CK_SESSION_INFO state{};
+    if (OwnStateHeld(state) == CKR_OK) module_.Functions().C_CloseSession(handle_);
+    module_.Handles().Release(handle_, holder_);
   }
   TokenSession(const TokenSession&) = delete;
   TokenSession& operator=(const TokenSession&) = delete;
@@ -479,46 +408,33 @@ class TokenSession {
   const std::string& Label() const { return label_; }
   bool Pkcs1Only() const { return pkcs1Only_; }
 
-  // Whether its session is still there; a session that is not is forgotten.
-  bool Alive() const {
-    std::lock_guard lock(mutex_);
-    return CheckLocked(nullptr) == CKR_OK;
-  }
+  // The certificate whose serial is `wanted` on the token, read through this session, and, when
+  // the token holds it, the token logged in with `pin` unless it is already and the certificate's
+  // key found, all in one hold of the session. Raises TokenError when the token refuses the login,
+  // Exception when the key is not there or not the certificate's.
+  Found Find(const std::string& wanted, const std::string& pin) const;
 
-  // Closes the session, unless it is closed already: the token is forgotten.
-  void End() const {
+  // For a certificate found before: whether the session is still ours with its token there,
+  // logged in (with `pin`, when it had lost its login). Raises TokenError when the token
+  // refuses the login.
+  bool Confirm(const std::string& pin) const {
     std::lock_guard lock(mutex_);
-    ForgetLocked(Ending::ClosedAfterFailure);
-  }
-
-  // Logs in with `pin` unless the token is logged in or needs no login; false, the token being
-  // forgotten, when its session is gone. Raises TokenError when the token refuses the login.
-  bool EnsureLogin(const std::string& pin) const {
-    std::lock_guard lock(mutex_);
+    HandleSpace::Use use(module_.Handles());
     CK_SESSION_INFO info{};
-    if (CheckLocked(&info) != CKR_OK) return false;
-    if (!loginRequired_ || UserLoggedIn(info)) return true;
-    if (const std::string refusal = LogInLocked(pin); !refusal.empty()) throw TokenError(refusal);
-    pin_.Assign(pin);
+    if (CheckHeld(&info) != CKR_OK) return false;
+    if (loginRequired_ && !ZemoPkcs11::UserLoggedIn(info)) {
+      const Handed handed = LogInHeld(pin);
+      if (handed.lostBy != CKR_OK) return false;
+      if (!handed.refusal.empty()) throw TokenError(handed.refusal);
+    }
     return true;
   }
 
-  // The certificates of the token, read through its session; none when the session cannot
-  // read them (the lookup then reads the token as any other).
-  std::optional<std::vector<TokenCertificate>> Certificates() const {
+  // Why the session was lost with `result`: its token is not there, or it is and the session
+  // alone went.
+  std::string GoneText(CK_RV result) const {
     std::lock_guard lock(mutex_);
-    std::vector<TokenCertificate> certificates;
-    if (CheckLocked(nullptr) != CKR_OK || ReadCertificates(module_.Functions(), handle_, certificates) != CKR_OK)
-      return std::nullopt;
-    return certificates;
-  }
-
-  // The private key of `certificate` (whose id is `id`): the key under the same id, else the one
-  // whose modulus is the certificate's. Raises Exception when the token has none, or the key under
-  // the id is not the certificate's.
-  KeyPlace FindKey(const X509* certificate, const std::vector<unsigned char>& id) const {
-    std::lock_guard lock(mutex_);
-    return FindKeyLocked(certificate, id);
+    return GoneTextHeld(result);
   }
 
   // The private operation of the key `place` (found again when its login has passed; `x509`
@@ -527,138 +443,156 @@ class TokenSession {
            std::span<const unsigned char> from, unsigned char* to, std::size_t room, std::string& failure) const;
 
  private:
-  // CKR_OK when the session is there and its token is; the module's answer otherwise, the
-  // session being then forgotten. Fills `info` when given.
-  CK_RV CheckLocked(CK_SESSION_INFO* info) const {
+  // Whether the token offers raw RSA (CKM_RSA_X_509), which a TLS 1.3 handshake needs of it. A
+  // token that cannot say is taken to offer it.
+  static bool OffersRawRsa(const TokenModule& module, CK_SLOT_ID slot) {
+    const auto mechanisms = module.Calls().Mechanisms(slot);
+    return !mechanisms || std::find(mechanisms->begin(), mechanisms->end(), CKM_RSA_X_509) != mechanisms->end();
+  }
+
+  // CKR_OK when the handle is still this session's: no newer session of ours was given it, the
+  // module has it open on our slot, and our token is the one in that slot. Fills `state`.
+  CK_RV OwnStateHeld(CK_SESSION_INFO& state) const {
+    if (!module_.Handles().Holds(handle_, holder_)) return CKR_SESSION_HANDLE_INVALID;
+    const CK_RV result = module_.Functions().C_GetSessionInfo(handle_, &state);
+    if (result != CKR_OK) return result;
+    if (state.slotID != slot_) return CKR_SESSION_HANDLE_INVALID;
+    if (!module_.Holds(slot_, id_)) return CKR_TOKEN_NOT_PRESENT;
+    return CKR_OK;
+  }
+
+  // CKR_OK when the session is ours and its token is there; the answer otherwise, the session
+  // being then forgotten. Fills `info` when given.
+  CK_RV CheckHeld(CK_SESSION_INFO* info) const {
     if (ending_ != Ending::None) return CKR_SESSION_CLOSED;
     CK_SESSION_INFO own{};
-    CK_SESSION_INFO& state = info != nullptr ? *info : own;
-    CK_RV result = module_.Functions().C_GetSessionInfo(handle_, &state);
-    // A module may give a closed session's handle to a new session, of another token too.
-    if (result == CKR_OK && state.slotID != slot_) result = CKR_SESSION_HANDLE_INVALID;
-    if (result != CKR_OK) ForgetLocked(Ending::Removed);
+    const CK_RV result = OwnStateHeld(info != nullptr ? *info : own);
+    if (result != CKR_OK) ForgetHeld(Ending::Removed);
     return result;
   }
 
-  // Ends the session: the token is forgotten, and its keys say `why` when used.
-  void ForgetLocked(Ending why) const {
+  // Ends the session for this process: the token is forgotten, and its keys say why when used.
+  // Only a session still ours is closed: a handle that is not may be another token's session now.
+  void ForgetHeld(Ending why) const {
     if (ending_ != Ending::None) return;
     ending_ = why;
-    module_.Functions().C_CloseSession(handle_);
+    CK_SESSION_INFO state{};
+    if (why == Ending::ClosedAfterFailure && OwnStateHeld(state) == CKR_OK) module_.Functions().C_CloseSession(handle_);
+    module_.Handles().Release(handle_, holder_);
   }
 
-  // Why a session that failed with `result` is no more: the token is not there, or it is and the
-  // session alone went.
-  std::string GoneTextLocked(CK_RV result) const {
-    switch (ending_) {
-      case Ending::ClosedAfterFailure:
-        return ClosedAfterFailureText(label_);
-      case Ending::Removed:
-      case Ending::None:
-        break;
-    }
-    if (result == CKR_SESSION_CLOSED || !module_.Holds(slot_, id_)) return AbsentText(module_.Path(), label_);
+  // Forgets the session after a call failed with `result`: gone with its token, or closed when
+  // an operation could be left open on it.
+  void LoseHeld(CK_RV result) const {
+    ForgetHeld(OutcomeOf(result) == Outcome::Gone ? Ending::Removed : Ending::ClosedAfterFailure);
+  }
+
+  std::string GoneTextHeld(CK_RV result) const {
+    if (ending_ == Ending::ClosedAfterFailure) return ClosedAfterFailureText(label_);
+    if (!module_.Present(id_)) return AbsentText(module_.Path(), label_);
     return SessionLostText(label_, result);
+  }
+
+  // What a key found before says once its session was forgotten.
+  std::string EndedTextHeld() const {
+    if (ending_ == Ending::ClosedAfterFailure) return ClosedAfterFailureText(label_);
+    // Found again by a lookup since: the key itself belongs to the session that went.
+    if (module_.Present(id_)) return RemovedText(label_);
+    return AbsentText(module_.Path(), label_);
   }
 
   // Why a call on the session failed with `result`. An operation the module may still hold open
   // after an unexplained failure ends with the session.
-  std::string FailedCallLocked(CK_RV result) const {
+  std::string FailedCallHeld(CK_RV result) const {
     switch (OutcomeOf(result)) {
       case Outcome::Gone:
-        ForgetLocked(Ending::Removed);
-        return GoneTextLocked(result);
+        ForgetHeld(Ending::Removed);
+        return GoneTextHeld(result);
       case Outcome::Mechanism:
         return MechanismText(label_, result);
       default:
-        ForgetLocked(Ending::ClosedAfterFailure);
+        ForgetHeld(Ending::ClosedAfterFailure);
         return FailureText(label_, result);
     }
   }
 
-  // The refusal to hand `pin` to the token now (`atUse`: asked at a use of the key), or "".
-  std::string WithheldLocked(const std::string& pin, bool atUse) const {
-    if (pin.empty()) return atUse ? NoPinAtUseText(label_) : EmptyPinText(label_);
-    switch (module_.PinStateOf(slot_)) {
+  // Whether `pin` may be handed to the token now (`atUse`: asked at a use of the key): a refusal,
+  // or the session's loss when the token in its slot is not ours any more.
+  Handed WithheldHeld(const std::string& pin, bool atUse) const {
+    Handed handed;
+    if (pin.empty()) {
+      handed.refusal = atUse ? NoPinAtUseText(label_) : EmptyPinText(label_);
+      return handed;
+    }
+    // Read anew each time: a token's own copy of its flags is as old as the call that gave it.
+    const auto info = module_.Calls().TokenInfo(slot_);
+    if (!info || ZemoPkcs11::TokenId(*info) != id_) {
+      ForgetHeld(Ending::Removed);
+      handed.lostBy = CKR_TOKEN_NOT_PRESENT;
+      return handed;
+    }
+    switch (PinStateOf(*info)) {
       case PinState::Usable:
         break;
       case PinState::FinalTry:
-        return FinalTryText(label_);
-      case PinState::Locked:
-        return LockedText(label_);
-      case PinState::Absent:
-        return AbsentText(module_.Path(), label_);
+        handed.refusal = FinalTryText(label_);
+        return handed;
+      case PinState::Blocked:
+        handed.refusal = BlockedPinText(label_);
+        return handed;
     }
-    if (Refused().Has(id_, pin)) return atUse ? PinAtUseRefusedText(label_) : WrongPinText(label_);
-    return {};
+    if (Refused().Has(id_, pin)) handed.refusal = atUse ? PinAtUseRefusedText(label_) : WrongPinText(label_);
+    return handed;
   }
 
   // Hands `pin` to the token, as the user's login or (`atUse`) as the PIN of the operation
-  // started; "" when it was taken, the refusal otherwise (the PIN then recorded when the token
-  // refused it).
-  std::string HandPinLocked(const std::string& pin, bool atUse) const {
-    if (std::string withheld = WithheldLocked(pin, atUse); !withheld.empty()) return withheld;
-    const SecretText utf8(text1252::ToUtf8(pin));  // PKCS#11 PINs are UTF-8
+  // started. A PIN the token refused is recorded, so that it is never handed to it again; a
+  // blocked PIN records nothing, since no PIN is handed to a blocked token anyway and one
+  // unblocked with its maker's tool takes the same PIN again.
+  Handed HandPinHeld(const std::string& pin, bool atUse) const {
+    Handed handed = WithheldHeld(pin, atUse);
+    if (!handed.Taken()) return handed;
+    const SecretText secret(text1252::ToUtf8(pin));  // PKCS#11 PINs are UTF-8
     ++PinsHandedOver();
-    CK_UTF8CHAR* text = reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(utf8.Text().data()));
+    CK_UTF8CHAR* text = reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(secret.Text().data()));
     const CK_RV result =
-        module_.Functions().C_Login(handle_, atUse ? CKU_CONTEXT_SPECIFIC : CKU_USER, text, utf8.Text().size());
-    if (result == CKR_OK || (!atUse && result == CKR_USER_ALREADY_LOGGED_IN)) return {};
+        module_.Functions().C_Login(handle_, atUse ? CKU_CONTEXT_SPECIFIC : CKU_USER, text, secret.Text().size());
+    // Another login of the process (of another path to the token) may have come first.
+    if (result == CKR_OK || (!atUse && result == CKR_USER_ALREADY_LOGGED_IN)) return handed;
     switch (OutcomeOf(result)) {
       case Outcome::WrongPin:
         Refused().Add(id_, pin);
-        return atUse ? PinAtUseRefusedText(label_) : WrongPinText(label_);
-      case Outcome::Locked:
-        Refused().Add(id_, pin);
-        return LockedText(label_);
+        handed.refusal = atUse ? PinAtUseRefusedText(label_) : WrongPinText(label_);
+        break;
+      case Outcome::PinBlocked:
+        handed.refusal = BlockedPinText(label_);
+        break;
       case Outcome::Gone:
-        ForgetLocked(Ending::Removed);
-        return GoneTextLocked(result);
+        ForgetHeld(Ending::Removed);
+        handed.lostBy = result;
+        break;
       default:
+        handed.refusal = atUse ? FailureText(label_, result) : LoginFailureText(label_, result);
         break;
     }
-    if (atUse) return FailureText(label_, result);
-    return "Falha no login do token " + Quoted(label_) + " (" + Code(result) + ").";
+    return handed;
   }
 
-  std::string LogInLocked(const std::string& pin) const {
-    std::string refusal = HandPinLocked(pin, false);
-    if (refusal.empty()) ++logins_;
-    return refusal;
-  }
-
-  KeyPlace FindKeyLocked(const X509* certificate, const std::vector<unsigned char>& id) const {
-    const std::string serial = SerialNumberOf(certificate);
-    const std::vector<unsigned char> modulus = ModulusOf(certificate);
-    std::vector<CK_OBJECT_HANDLE> keys;
-    if (!id.empty()) keys = PrivateKeysLocked(&id);
-    if (keys.empty()) {
-      for (CK_OBJECT_HANDLE key : PrivateKeysLocked(nullptr))
-        if (!modulus.empty() && ModulusOfKeyLocked(key) == modulus) keys.push_back(key);
-      if (keys.empty())
-        throw Exception("A chave privada do Certificado Digital " + serial + " não está no token " + Quoted(label_) + ".");
+  Handed LogInHeld(const std::string& pin) const {
+    Handed handed = HandPinHeld(pin, false);
+    if (handed.Taken()) {
+      ++logins_;
+      // The Senha that logged the token in answers the PIN asked at each use of its keys.
+      pin_.Assign(pin);
     }
-    const std::vector<unsigned char> keyModulus = ModulusOfKeyLocked(keys.front());
-    // A token that does not show the modulus is left to show a wrong key when it signs.
-    if (modulus.empty() || (!keyModulus.empty() && keyModulus != modulus))
-      throw Exception("A chave privada do token " + Quoted(label_) + " não corresponde ao Certificado Digital " + serial +
-                      ".");
-    return KeyPlace{keys.front(), logins_, FlagOf(module_.Functions(), handle_, keys.front(), CKA_ALWAYS_AUTHENTICATE)};
+    return handed;
   }
 
-  // The private keys of the token, those under `id` alone when given.
-  std::vector<CK_OBJECT_HANDLE> PrivateKeysLocked(const std::vector<unsigned char>* id) const {
-    CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY;
-    std::vector<CK_ATTRIBUTE> search = {{CKA_CLASS, &keyClass, sizeof keyClass}};
-    if (id != nullptr) search.push_back({CKA_ID, const_cast<unsigned char*>(id->data()), id->size()});
-    std::vector<CK_OBJECT_HANDLE> keys;
-    if (FindObjects(module_.Functions(), handle_, search, keys) != CKR_OK) keys.clear();
-    return keys;
-  }
-
-  std::vector<unsigned char> ModulusOfKeyLocked(CK_OBJECT_HANDLE key) const {
-    return WithoutLeadingZeros(AttributeOf(module_.Functions(), handle_, key, CKA_MODULUS).value_or(std::vector<unsigned char>()));
-  }
+  // The private key of `certificate` (whose id is `id`) into `place`: the key under the same id,
+  // else the one whose modulus is the certificate's. The module's answer when a call failed.
+  // Raises Exception when the token has no such key, or the key under the id is not the
+  // certificate's.
+  CK_RV FindKeyHeld(const X509* certificate, const std::vector<unsigned char>& id, KeyPlace& place) const;
 
   TokenModule& module_;
   const CK_SLOT_ID slot_;
@@ -669,6 +603,7 @@ class TokenSession {
 
   mutable std::mutex mutex_;
   const CK_SESSION_HANDLE handle_;
+  const std::uint64_t holder_;
   mutable Ending ending_ = Ending::None;
   // The Senha that logged the token in (or of the lookup that first found it logged in): it
   // answers the PIN asked at each use, and logs in again a token that lost its login.
@@ -676,22 +611,100 @@ class TokenSession {
   mutable unsigned long logins_ = 0;
 };
 
+CK_RV TokenSession::FindKeyHeld(const X509* certificate, const std::vector<unsigned char>& id, KeyPlace& place) const {
+  const CK_FUNCTION_LIST& f = module_.Functions();
+  const std::string serial = SerialNumberOf(certificate);
+  const std::vector<unsigned char> modulus = ZemoPkcs11::CertificateModulus(certificate);
+  std::vector<CK_OBJECT_HANDLE> keys;
+  if (!id.empty())
+    if (const CK_RV result = ZemoPkcs11::PrivateKeys(f, handle_, &id, keys); result != CKR_OK) return result;
+  if (keys.empty()) {
+    std::vector<CK_OBJECT_HANDLE> all;
+    if (const CK_RV result = ZemoPkcs11::PrivateKeys(f, handle_, nullptr, all); result != CKR_OK) return result;
+    for (CK_OBJECT_HANDLE key : all) {
+      std::vector<unsigned char> keyModulus;
+      if (const CK_RV result = ZemoPkcs11::KeyModulus(f, handle_, key, keyModulus); result != CKR_OK) return result;
+      if (!modulus.empty() && keyModulus == modulus) keys.push_back(key);
+    }
+    if (keys.empty())
+      throw Exception("A chave privada do Certificado Digital " + serial + " não está no token " + Quoted(label_) + ".");
+  }
+  std::vector<unsigned char> keyModulus;
+  if (const CK_RV result = ZemoPkcs11::KeyModulus(f, handle_, keys.front(), keyModulus); result != CKR_OK) return result;
+  // A token that does not show the modulus is left to show a wrong key when it signs.
+  if (modulus.empty() || (!keyModulus.empty() && keyModulus != modulus))
+    throw Exception("A chave privada do token " + Quoted(label_) + " não corresponde ao Certificado Digital " + serial +
+                    ".");
+  std::optional<std::vector<unsigned char>> always;
+  if (const CK_RV result = ZemoPkcs11::AttributeOf(f, handle_, keys.front(), CKA_ALWAYS_AUTHENTICATE, always);
+      result != CKR_OK)
+    return result;
+  place = KeyPlace{keys.front(), logins_, always && always->size() == sizeof(CK_BBOOL) && (*always)[0] != CK_FALSE};
+  return CKR_OK;
+}
+
+Found TokenSession::Find(const std::string& wanted, const std::string& pin) const {
+  std::lock_guard lock(mutex_);
+  HandleSpace::Use use(module_.Handles());
+  Found found;
+  const auto lose = [&](CK_RV result) {
+    LoseHeld(result);
+    found.lostBy = result;
+    return std::move(found);
+  };
+  if (const CK_RV result = CheckHeld(nullptr); result != CKR_OK) {
+    found.lostBy = result;
+    return found;
+  }
+  if (const CK_RV result = ZemoPkcs11::ReadCertificates(module_.Functions(), handle_, found.certificates);
+      result != CKR_OK)
+    return lose(result);
+  const auto match = std::find_if(found.certificates.begin(), found.certificates.end(),
+                                  [&](const ZemoPkcs11::Certificate& c) { return SerialNumberOf(c.x509.get()) == wanted; });
+  if (match == found.certificates.end()) return found;
+  found.matched = true;
+
+  // The token holds the certificate: it is logged in now, with this lookup's Senha when it needs
+  // it. Its state is read again, since another program may have logged it in or out meanwhile.
+  CK_SESSION_INFO info{};
+  if (const CK_RV result = CheckHeld(&info); result != CKR_OK) {
+    found.lostBy = result;
+    return found;
+  }
+  if (loginRequired_ && !ZemoPkcs11::UserLoggedIn(info)) {
+    const Handed handed = LogInHeld(pin);
+    if (handed.lostBy != CKR_OK) {
+      found.lostBy = handed.lostBy;
+      return found;
+    }
+    if (!handed.refusal.empty()) throw TokenError(handed.refusal);
+  }
+  if (pin_.Text().empty()) pin_.Assign(pin);
+  if (const CK_RV result = FindKeyHeld(match->x509.get(), match->id, found.key); result != CKR_OK) return lose(result);
+  found.match = static_cast<std::size_t>(match - found.certificates.begin());
+  return found;
+}
+
 int TokenSession::Sign(KeyPlace& place, const X509* x509, const std::vector<unsigned char>& id, int padding,
                        std::span<const unsigned char> from, unsigned char* to, std::size_t room,
                        std::string& failure) const {
   std::lock_guard lock(mutex_);
+  HandleSpace::Use use(module_.Handles());
   const auto fail = [&](std::string text) {
     failure = std::move(text);
     return -1;
   };
-  // A key found before its token was pulled out stays unusable, even once the token is back.
-  if (ending_ == Ending::Removed) return fail(RemovedText(label_));
+  // A key found before its session was forgotten stays unusable, even once the token is back.
+  if (ending_ != Ending::None) return fail(EndedTextHeld());
   CK_SESSION_INFO info{};
-  if (const CK_RV result = CheckLocked(&info); result != CKR_OK) return fail(GoneTextLocked(result));
+  if (const CK_RV result = CheckHeld(&info); result != CKR_OK) return fail(GoneTextHeld(result));
   // Another program reset the token and its login went while the session stayed: the Senha
   // that logged it in logs it in again, under the same rules as any login.
-  if (loginRequired_ && !UserLoggedIn(info))
-    if (std::string refusal = LogInLocked(pin_.Text()); !refusal.empty()) return fail(refusal);
+  if (loginRequired_ && !ZemoPkcs11::UserLoggedIn(info)) {
+    const Handed handed = LogInHeld(pin_.Text());
+    if (handed.lostBy != CKR_OK) return fail(GoneTextHeld(handed.lostBy));
+    if (!handed.refusal.empty()) return fail(handed.refusal);
+  }
 
   CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
   if (padding == RSA_NO_PADDING) {
@@ -705,29 +718,34 @@ int TokenSession::Sign(KeyPlace& place, const X509* x509, const std::vector<unsi
   if (place.login != logins_) {
     // Object handles of a token need not outlive its login.
     try {
-      place = FindKeyLocked(x509, id);
+      if (const CK_RV result = FindKeyHeld(x509, id, place); result != CKR_OK) return fail(FailedCallHeld(result));
     } catch (const Exception& e) {
       return fail(e.what());
     }
   }
   // The PIN of a use is checked before the operation starts, so a refusal leaves nothing open.
-  if (place.alwaysAuthenticate)
-    if (std::string withheld = WithheldLocked(pin_.Text(), true); !withheld.empty()) return fail(withheld);
+  if (place.alwaysAuthenticate) {
+    const Handed withheld = WithheldHeld(pin_.Text(), true);
+    if (withheld.lostBy != CKR_OK) return fail(GoneTextHeld(withheld.lostBy));
+    if (!withheld.refusal.empty()) return fail(withheld.refusal);
+  }
 
   const CK_FUNCTION_LIST& f = module_.Functions();
   if (const CK_RV result = f.C_SignInit(handle_, &mechanism, place.handle); result != CKR_OK)
-    return fail(FailedCallLocked(result));
+    return fail(FailedCallHeld(result));
   if (place.alwaysAuthenticate) {
-    if (std::string refusal = HandPinLocked(pin_.Text(), true); !refusal.empty()) {
+    const Handed handed = HandPinHeld(pin_.Text(), true);
+    if (handed.lostBy != CKR_OK) return fail(GoneTextHeld(handed.lostBy));
+    if (!handed.refusal.empty()) {
       // A refused PIN leaves the operation open; only closing the session ends it for sure.
-      ForgetLocked(Ending::ClosedAfterFailure);
-      return fail(refusal);
+      ForgetHeld(Ending::ClosedAfterFailure);
+      return fail(handed.refusal);
     }
   }
   CK_ULONG length = room;
   const CK_RV result = f.C_Sign(handle_, const_cast<CK_BYTE*>(from.data()), from.size(), to, &length);
   if (result == CKR_OK && length <= room) return static_cast<int>(length);
-  return fail(FailedCallLocked(result == CKR_OK ? CKR_GENERAL_ERROR : result));
+  return fail(FailedCallHeld(result == CKR_OK ? CKR_GENERAL_ERROR : result));
 }
 
 // What this thread met the last time it used a token's key.
@@ -772,59 +790,41 @@ class TokenKey final : public TDispositivoChave, public ZemoChaveToken::TAssinan
 // The store
 // ---------------------------------------------------------------------------------------------
 
-using CacheKey = std::tuple<std::string, std::string, std::string>;  // module, label asked for, serial
-
-struct CachedCertificate {
-  PCertificado certificate;
-  std::shared_ptr<TokenSession> session;
-};
-
-// The token a certificate was last found on.
-struct FoundOn {
-  std::string id;
-  std::string label;
-};
-
 class TokenStore {
  public:
-  std::mutex mutex;
-  std::map<std::string, std::unique_ptr<TokenModule>> modules;  // by path; kept for the process
-  // (module, token id) -> the token in use
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<TokenSession>> inUse;
-  std::map<CacheKey, CachedCertificate> certificates;
-  std::map<CacheKey, FoundOn> foundOn;
-  RefusedPins refused;
-  std::atomic<std::size_t> pinsHandedOver{0};
-
-  TokenModule& Module(const std::string& path) {
-    auto& module = modules[path];
-    if (!module) {
-      try {
-        module = std::make_unique<TokenModule>(path);
-      } catch (...) {
-        modules.erase(path);
-        throw;
-      }
-    }
+  // The path's entry, made on first use (its module is loaded by its first lookup, under the
+  // path's own lock, so that a module slow to start holds up no other path).
+  TokenModule& Path(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto& module = modules_[path];
+    if (!module) module = std::make_unique<TokenModule>(path);
     return *module;
   }
 
-  // The token in use of `id` on the module while its session lives; a dead one is dropped with
-  // every certificate found on it.
-  std::shared_ptr<TokenSession> InUse(const TokenModule& module, const std::string& id) {
-    const auto kept = inUse.find({module.Path(), id});
-    if (kept == inUse.end()) return nullptr;
-    if (kept->second->Alive()) return kept->second;
-    Drop(*kept->second);
-    return nullptr;
+  // Every path's entry.
+  std::vector<TokenModule*> Paths() {
+    std::lock_guard lock(mutex_);
+    std::vector<TokenModule*> paths;
+    for (auto& [path, module] : modules_) paths.push_back(module.get());
+    return paths;
   }
 
-  // Forgets the token of `session`, closing its session if it still holds one.
-  void Drop(const TokenSession& session) {
-    session.End();
-    std::erase_if(certificates, [&](const auto& entry) { return entry.second.session.get() == &session; });
-    std::erase_if(inUse, [&](const auto& entry) { return entry.second.get() == &session; });
+  // The handles of the module library whose function list is `functions`, shared by every path
+  // that reaches that library.
+  std::shared_ptr<HandleSpace> Space(const CK_FUNCTION_LIST* functions) {
+    std::lock_guard lock(mutex_);
+    auto& space = spaces_[functions];
+    if (!space) space = std::make_shared<HandleSpace>();
+    return space;
   }
+
+  RefusedPins refused;
+  std::atomic<std::size_t> pinsHandedOver{0};
+
+ private:
+  std::mutex mutex_;  // a leaf: the paths and libraries known
+  std::map<std::string, std::unique_ptr<TokenModule>> modules_;
+  std::map<const CK_FUNCTION_LIST*, std::shared_ptr<HandleSpace>> spaces_;
 };
 
 // A PKCS#11 module may be finalised only while its own static objects live, and at exit they can
@@ -843,54 +843,67 @@ TokenStore& TheStore() {
 RefusedPins& Refused() { return TheStore().refused; }
 std::atomic<std::size_t>& PinsHandedOver() { return TheStore().pinsHandedOver; }
 
-// A session of ours on a token, closed unless taken.
-class NewSession {
- public:
-  NewSession(TokenModule& module, CK_SLOT_ID slot, const std::string& label) : module_(module) {
-    const CK_RV result = module.Functions().C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &handle_);
-    if (result == CKR_OK) return;
-    open_ = false;
-    switch (OutcomeOf(result)) {
-      case Outcome::Gone:
-        throw TokenError(AbsentText(module.Path(), label));
-      case Outcome::Sessions:
-        throw TokenError(SessionsText(label));
-      default:
-        throw TokenError(FailureText(label, result));
+void TokenModule::Load() {
+  if (module_) return;
+  ZemoPkcs11::LoadFailure failure{};
+  std::string detail;
+  std::unique_ptr<ZemoPkcs11::Module> loaded = ZemoPkcs11::Module::Load(path_, failure, detail);
+  if (!loaded) {
+    switch (failure) {
+      case ZemoPkcs11::LoadFailure::NotLoaded:
+        throw Exception("Não foi possível carregar o módulo PKCS#11 (" + detail + ")");
+      case ZemoPkcs11::LoadFailure::NotPkcs11:
+        throw Exception("O arquivo não é um módulo PKCS#11: " + path_);
+      case ZemoPkcs11::LoadFailure::NoFunctions:
+        throw Exception("Erro ao preparar o módulo PKCS#11: " + path_);
+      case ZemoPkcs11::LoadFailure::NotStarted:
+        break;
     }
+    throw Exception("Não foi possível iniciar o módulo PKCS#11: " + path_);
   }
-  ~NewSession() {
-    if (open_) module_.Functions().C_CloseSession(handle_);
+  handles_ = TheStore().Space(&loaded->Functions());
+  module_ = std::move(loaded);
+}
+
+// A new session of ours on the token of `slot`. Raises TokenError, naming the token, when none
+// can be had now.
+std::shared_ptr<TokenSession> OpenSession(TokenModule& module, CK_SLOT_ID slot, const CK_TOKEN_INFO& info,
+                                          const std::string& label) {
+  CK_SESSION_HANDLE handle = CK_INVALID_HANDLE;
+  std::uint64_t holder = 0;
+  const CK_RV result = module.Handles().Open(module.Functions(), slot, handle, holder);
+  switch (OutcomeOf(result)) {
+    case Outcome::Ok:
+      try {
+        return std::make_shared<TokenSession>(module, slot, info, handle, holder);
+      } catch (...) {
+        HandleSpace::Use use(module.Handles());
+        module.Functions().C_CloseSession(handle);
+        module.Handles().Release(handle, holder);
+        throw;
+      }
+    case Outcome::Gone:
+      throw TokenError(AbsentText(module.Path(), label));
+    case Outcome::Sessions:
+      throw TokenError(SessionsText(label));
+    default:
+      throw TokenError(FailureText(label, result));
   }
-  NewSession(const NewSession&) = delete;
-  NewSession& operator=(const NewSession&) = delete;
+}
 
-  CK_SESSION_HANDLE Handle() const { return handle_; }
-  CK_SESSION_HANDLE Take() {
-    open_ = false;
-    return handle_;
-  }
-
- private:
-  TokenModule& module_;
-  CK_SESSION_HANDLE handle_ = CK_INVALID_HANDLE;
-  bool open_ = true;
-};
-
-// The certificate `found` of the token of `session`, with its key and the token's other CA
+// The certificate `found` on the token of `session`, with its key and the token's other CA
 // certificates as its chain.
-PCertificado OpenCertificate(const std::shared_ptr<TokenSession>& session, std::vector<TokenCertificate>& all,
-                             TokenCertificate& found) {
-  const KeyPlace place = session->FindKey(found.x509.get(), found.id);
-  auto key = std::make_shared<TokenKey>(session, found.x509.get(), found.id, place);
-  Owned<EVP_PKEY, EVP_PKEY_free> wrapped(ZemoChaveToken::WrapTokenKey(found.x509.get(), key));
+PCertificado OpenCertificate(const std::shared_ptr<TokenSession>& session, Found& found) {
+  ZemoPkcs11::Certificate& certificate = found.certificates[found.match];
+  auto key = std::make_shared<TokenKey>(session, certificate.x509.get(), certificate.id, found.key);
+  Owned<EVP_PKEY, EVP_PKEY_free> wrapped(ZemoChaveToken::WrapTokenKey(certificate.x509.get(), key));
   if (!wrapped)
     throw Exception("A chave privada do token " + Quoted(session->Label()) + " não corresponde ao Certificado Digital " +
-                    SerialNumberOf(found.x509.get()) + ".");
+                    SerialNumberOf(certificate.x509.get()) + ".");
   std::vector<X509*> chain;
-  for (TokenCertificate& other : all)
-    if (&other != &found && X509_check_ca(other.x509.get()) > 0) chain.push_back(other.x509.release());
-  return std::make_shared<const TCertificado>(found.x509.release(), wrapped.release(), std::move(chain),
+  for (ZemoPkcs11::Certificate& other : found.certificates)
+    if (&other != &certificate && X509_check_ca(other.x509.get()) > 0) chain.push_back(other.x509.release());
+  return std::make_shared<const TCertificado>(certificate.x509.release(), wrapped.release(), std::move(chain),
                                               session->Module().Path(), session, key);
 }
 
@@ -905,52 +918,54 @@ struct Walk {
 
 // The certificate whose serial is `wanted` on the first token (of `label`, when given) that holds
 // it. A token that cannot be read is passed over: the certificate may be on the next one.
-Walk WalkTokens(TokenStore& store, TokenModule& module, const std::string& label, const std::string& wanted,
-                const std::string& pin) {
+Walk WalkTokens(TokenModule& module, const std::string& label, const std::string& wanted, const std::string& pin) {
   Walk walk;
-  for (CK_SLOT_ID slot : module.PresentSlots()) {
-    const auto info = module.TokenInfo(slot);
+  std::vector<CK_SLOT_ID> slots;
+  if (module.Calls().PresentSlots(slots) != CKR_OK) throw Exception(ListFailureText(module.Path()));
+  for (CK_SLOT_ID slot : slots) {
+    const auto info = module.Calls().TokenInfo(slot);
     // A token pulled out since the list was made is not there; one not initialised holds nothing.
     if (!info || !(info->flags & CKF_TOKEN_INITIALIZED)) continue;
-    const std::string id = TokenId(*info);
+    const std::string id = ZemoPkcs11::TokenId(*info);
     const std::string tokenLabel = LabelOf(*info);
     walk.present.push_back(id);
     if (!label.empty() && tokenLabel != label) continue;
     walk.anyToken = true;
 
-    // A token in use is read through its own session; any other through one closed after.
-    std::shared_ptr<TokenSession> session = store.InUse(module, id);
-    std::vector<TokenCertificate> certificates;
-    if (session) {
-      if (auto read = session->Certificates()) {
-        certificates = std::move(*read);
-      } else {
-        store.Drop(*session);
+    // A token in use is read through its own session; one whose session went, and any other,
+    // through a new one, which is closed unless the token holds the certificate.
+    std::shared_ptr<TokenSession> session;
+    Found found;
+    if (const auto kept = module.inUse.find(id); kept != module.inUse.end()) {
+      session = kept->second;
+      found = session->Find(wanted, pin);
+      if (found.lostBy != CKR_OK) {
+        module.Drop(*session);
         session = nullptr;
       }
     }
-    std::optional<NewSession> fresh;
     if (!session) {
       try {
-        fresh.emplace(module, slot, tokenLabel);
-        if (const CK_RV result = ReadCertificates(module.Functions(), fresh->Handle(), certificates); result != CKR_OK)
-          throw TokenError(OutcomeOf(result) == Outcome::Gone ? AbsentText(module.Path(), tokenLabel)
-                                                              : ReadFailureText(tokenLabel));
+        session = OpenSession(module, slot, *info, tokenLabel);
       } catch (const TokenError& e) {
         if (walk.failure.empty()) walk.failure = e.what();
         continue;
       }
+      found = session->Find(wanted, pin);
+      if (found.lostBy != CKR_OK) {
+        std::string why = OutcomeOf(found.lostBy) == Outcome::Gone ? session->GoneText(found.lostBy)
+                          : found.matched                         ? FailureText(tokenLabel, found.lostBy)
+                                                                  : ReadFailureText(tokenLabel);
+        // Once the token is known to hold the certificate, its failures are the lookup's.
+        if (found.matched) throw Exception(why);
+        if (walk.failure.empty()) walk.failure = std::move(why);
+        continue;
+      }
     }
-    const auto match = std::find_if(certificates.begin(), certificates.end(),
-                                    [&](const TokenCertificate& c) { return SerialNumberOf(c.x509.get()) == wanted; });
-    if (match == certificates.end()) continue;
-
-    // The token holds the certificate: from here its failures are the lookup's.
-    if (!session) session = std::make_shared<TokenSession>(module, slot, *info, fresh->Take(), pin);
-    if (!session->EnsureLogin(pin)) throw Exception(AbsentText(module.Path(), tokenLabel));
-    store.inUse[{module.Path(), id}] = session;
+    if (!found.matched) continue;
+    module.inUse[id] = session;
     walk.session = session;
-    walk.found = OpenCertificate(session, certificates, *match);
+    walk.found = OpenCertificate(session, found);
     return walk;
   }
   return walk;
@@ -958,38 +973,40 @@ Walk WalkTokens(TokenStore& store, TokenModule& module, const std::string& label
 
 }  // namespace
 
-PCertificado FindTokenCertificate(const std::string& module, const std::string& label, std::string_view serial,
+PCertificado FindTokenCertificate(const std::string& path, const std::string& label, std::string_view serial,
                                   const std::string& pin) {
   const std::string wanted = NormalisedSerial(serial);
-  TokenStore& store = TheStore();
-  std::lock_guard lock(store.mutex);
-  const CacheKey cacheKey{module, label, wanted};
-  if (auto hit = store.certificates.find(cacheKey); hit != store.certificates.end()) {
-    const std::shared_ptr<TokenSession> session = hit->second.session;
-    if (session->EnsureLogin(pin)) return hit->second.certificate;
-    store.Drop(*session);
+  TokenModule& module = TheStore().Path(path);
+  std::lock_guard lock(module.mutex);
+  module.Load();
+  const CacheKey cacheKey{label, wanted};
+  if (auto hit = module.certificates.find(cacheKey); hit != module.certificates.end()) {
+    const CachedCertificate cached = hit->second;
+    if (cached.session->Confirm(pin)) return cached.certificate;
+    module.Drop(*cached.session);
   }
 
-  TokenModule& loaded = store.Module(module);
-  const Walk walk = WalkTokens(store, loaded, label, wanted, pin);
+  const Walk walk = WalkTokens(module, label, wanted, pin);
   if (walk.found) {
-    store.certificates[cacheKey] = CachedCertificate{walk.found, walk.session};
-    store.foundOn[cacheKey] = FoundOn{walk.session->Id(), walk.session->Label()};
+    module.certificates[cacheKey] = CachedCertificate{walk.found, walk.session};
+    module.foundOn[cacheKey] = FoundOn{walk.session->Id(), walk.session->Label()};
     return walk.found;
   }
-  if (!walk.failure.empty()) throw Exception(walk.failure);
-  // The token the certificate was last found on, when it is gone, is what the user must hear of.
-  if (const auto last = store.foundOn.find(cacheKey); last != store.foundOn.end() &&
+  // The token the certificate was last found on, when it is gone, is what the user must hear of,
+  // whatever another token of the module did meanwhile.
+  if (const auto last = module.foundOn.find(cacheKey); last != module.foundOn.end() &&
       std::find(walk.present.begin(), walk.present.end(), last->second.id) == walk.present.end())
-    throw Exception(AbsentText(module, last->second.label));
-  if (!walk.anyToken) throw Exception(AbsentText(module, label));
+    throw Exception(AbsentText(path, last->second.label));
+  if (!walk.failure.empty()) throw Exception(walk.failure);
+  if (!walk.anyToken) throw Exception(AbsentText(path, label));
   return nullptr;
 }
 
 void ClearTokenCache() {
-  TokenStore& store = TheStore();
-  std::lock_guard lock(store.mutex);
-  store.certificates.clear();
+  for (TokenModule* module : TheStore().Paths()) {
+    std::lock_guard lock(module->mutex);
+    module->certificates.clear();
+  }
 }
 
 std::size_t TokenLoginAttempts() { return TheStore().pinsHandedOver.load(); }

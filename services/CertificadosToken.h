@@ -2,9 +2,10 @@
 // of its maker. The private key never leaves the token: the certificate's key is a handle through
 // which OpenSSL has the token sign, in a login made once per token and kept while the token stays.
 // A program that runs all day meets tokens pulled out and put back, tokens plugged in as needed,
-// tokens reset by other programs and cards that allow few sessions: each lookup and each use of a
-// key checks that the token is still there and logged in, a token pulled out is found anew, and
-// the process holds one session per token in use. A token locks itself after a few wrong PINs,
+// tokens reset by other programs, cards that allow few sessions and modules that give a pulled-out
+// card's session handles to new sessions: each lookup and each use of a key checks that its
+// session is still its own and its token still there and logged in, a token pulled out is found
+// anew, and the process holds one session per token in use. A token locks itself after a few wrong PINs,
 // so a PIN it refused is never handed to it again by this process, and no PIN is handed to a
 // token that reports its final try. Nothing here ever asks for input or waits for a token.
 #pragma once
@@ -27,8 +28,8 @@ namespace ZemoCertificados {
 // another program reset. Served from a cache while the token is still there; a token pulled out
 // is forgotten and looked for anew. Null when no token holds the certificate. Raises Exception,
 // naming the module or the token's label and never the PIN, when the module does not load, is no
-// PKCS#11 module or does not start, no token (of that label) is present, or the token the
-// certificate was last found on is gone, the token takes no more sessions, refuses the PIN (or
+// PKCS#11 module or does not start, its tokens cannot be listed, no token (of that label) is
+// present, or the token the certificate was last found on is gone, the token takes no more sessions, refuses the PIN (or
 // refused the same PIN before: then nothing is tried), its PIN is locked or at its final try (then
 // nothing is tried either), `pin` is empty for a token that needs a login, or the certificate's
 // key is not on the token or does not match the certificate.

@@ -61,6 +61,8 @@ TEST(CertificadosTokenTest, LookupBySerialFillsTheFieldsAsFromAFile) {
 
 TEST(CertificadosTokenTest, WholeCallOverMutualTlsSignedAndConnectedWithTheTokenKey) {
   const TestPki& pki = GetTestPki();
+  // The tokens take long to make on a busy machine: they are made before the stub starts waiting.
+  const SoftToken& token = GetSoftToken();
   zemotest::HttpsStub::Options options;
   options.serverCert = pki.serverCert;
   options.serverKey = pki.serverKey;
@@ -77,7 +79,7 @@ TEST(CertificadosTokenTest, WholeCallOverMutualTlsSignedAndConnectedWithTheToken
   ZemoCTeUtil::TLocalServiceHost local(stub.Url(""));
 
   clientstest::Services s;
-  UseToken(s.settings(), GetSoftToken().label, GetSoftToken().pin);
+  UseToken(s.settings(), token.label, token.pin);
   s.settings().WebServices().CABundle = pki.caCert;
   s.ws().SetTransportFactory([](const ZemoHttpTransport::TTransportOptions& o) {
     return std::unique_ptr<ZemoHttpTransport::THttpTransport>(new ZemoHttpTransport::TCurlTransport(o));
