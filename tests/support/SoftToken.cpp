@@ -66,6 +66,9 @@ void Build(SoftToken& token) {
   token.accentLabel = "Zemo Cartao Acento";
   token.accentPin = "Ação-31415";
   token.serverLabel = "Zemo Cartao Servidor";
+  token.readerALabel = "Zemo Leitor A";
+  token.readerBLabel = "Zemo Leitor B";
+  token.readerCLabel = "Zemo Leitor C";
 
   const std::string tokens = token.folder + "/tokens";
   std::filesystem::create_directories(tokens);
@@ -75,9 +78,11 @@ void Build(SoftToken& token) {
 
   MakeToken(token, token.label, token.pin, Contents::ClientWithCa);
   for (const std::string* label : {&token.pinLabel, &token.noPinLabel, &token.cardLabel, &token.laterLabel, &token.useLabel,
-                                   &token.refusingLabel, &token.stayLabel, &token.twoModulesLabel})
+                                   &token.refusingLabel, &token.stayLabel, &token.twoModulesLabel,
+                                   &token.readerBLabel, &token.readerCLabel})
     MakeToken(token, *label, token.pin, Contents::Client);
   MakeToken(token, token.otherPinLabel, token.otherPin, Contents::Client);
+  MakeToken(token, token.readerALabel, token.otherPin, Contents::Client);
   MakeToken(token, token.accentLabel, token.accentPin, Contents::Client);
   MakeToken(token, token.swappedLabel, token.pin, Contents::SwappedKey);
   MakeToken(token, token.serverLabel, token.pin, Contents::Server);
@@ -116,6 +121,9 @@ const SoftToken& GetSoftToken() {
 }
 
 TestCard::TestCard(std::string label) : label_(std::move(label)) {
+  Control("ZemoCard_Disarm", label_);
+  Control("ZemoCard_FreeSessionsWhenRemoved", label_, 0);
+  Control("ZemoCard_ShowPinFlags", label_, 1);
   Control("ZemoCard_SetPresent", label_, 1);
   Control("ZemoCard_SetWrongPins", label_, 0ul);
   Control("ZemoCard_SetPinAtEachUse", label_, "");
@@ -130,6 +138,8 @@ void TestCard::Reinsert() {
   PullOut();
   PutBack();
 }
+void TestCard::InsertInto(const TestCard& other) { Control("ZemoCard_InsertInto", label_, other.label_.c_str()); }
+void TestCard::FreeSessionsWhenRemoved(bool on) { Control("ZemoCard_FreeSessionsWhenRemoved", label_, on ? 1 : 0); }
 void TestCard::SetWrongPins(unsigned long count) { Control("ZemoCard_SetWrongPins", label_, count); }
 int TestCard::WrongPins() const { return Control("ZemoCard_WrongPins", label_); }
 void TestCard::AskPinAtEachUse(const std::string& pin) { Control("ZemoCard_SetPinAtEachUse", label_, pin.c_str()); }
@@ -138,6 +148,28 @@ void TestCard::OfferMechanisms(bool rawRsa, bool pss) {
 }
 void TestCard::LimitSessions(unsigned long count) { Control("ZemoCard_SetSessionLimit", label_, count); }
 void TestCard::VanishAtOpenSession(unsigned long count) { Control("ZemoCard_VanishAtOpenSession", label_, count); }
+void TestCard::VanishAtSignInit(unsigned long count) { Control("ZemoCard_VanishAtSignInit", label_, count); }
+void TestCard::CloseSessions() { Control("ZemoCard_CloseSessions", label_); }
+void TestCard::CloseSessionsAfterCalls(unsigned long count) {
+  Control("ZemoCard_CloseSessionsAfterCalls", label_, count);
+}
+unsigned long TestCard::SessionHandle() const {
+  return static_cast<unsigned long>(Control("ZemoCard_SessionHandle", label_));
+}
+// These two answer -1 for a refusal too; the label was checked when the object was made.
+unsigned long TestCard::OpenSession() {
+  const int handle = CardControl<int (*)(const char*)>("ZemoCard_OpenSession")(label_.c_str());
+  return handle > 0 ? static_cast<unsigned long>(handle) : 0;
+}
+bool TestCard::CloseSession(unsigned long handle) {
+  return CardControl<int (*)(const char*, unsigned long)>("ZemoCard_CloseSession")(label_.c_str(), handle) == 0;
+}
+void TestCard::BeatNextLogin() { Control("ZemoCard_BeatNextLogin", label_); }
+void TestCard::ShowPinFlags(bool show) { Control("ZemoCard_ShowPinFlags", label_, show ? 1 : 0); }
+void TestCard::ArriveDuringSlotList(unsigned long listings) {
+  Control("ZemoCard_ArriveDuringSlotList", label_, listings);
+}
+int TestCard::SlotListings() const { return Control("ZemoCard_SlotListings", label_); }
 void TestCard::AnswerWhenRemoved(unsigned long result) { Control("ZemoCard_SetRemovedAnswer", label_, result); }
 void TestCard::LogOut() { Control("ZemoCard_LogOut", label_); }
 int TestCard::UserLogins() const { return Control("ZemoCard_UserLogins", label_); }
