@@ -60,14 +60,20 @@ HttpsStub::Options StubOptions(bool trustedServer, int maxConnections = 1) {
   return options;
 }
 
+// The transport's own time-outs are kept: a post that should be answered must not be cut short by
+// a loaded machine, and a hung one still ends well inside ctest's time-out.
 TTransportOptions ClientOptions(bool withCertificate) {
   TTransportOptions options;
   options.CABundle = GetTestPki().caCert;
   if (withCertificate) options.ClientCertificate = TestClientCertificate();
-  options.ConnectTimeoutMs = 5000;
-  options.TimeoutMs = 10000;
   return options;
 }
+
+// The time-out of a post that should be answered.
+const long Answered = TTransportOptions{}.TimeoutMs;
+// The longest wait for a silent server: the time-out meant to fire is doubled up to this when it
+// fired before the request was in.
+constexpr long LongestSilenceMs = 40000;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -95,7 +101,7 @@ struct TlsCase {
   bool trustedServer;
   bool clientCertificate;
   StubReply reply;
-  long timeoutMs;
+  long timeoutMs;  // of the post: Answered, or one meant to fire
   // Expected outcome: an error whose cause holds `errorPart`, or a reply with this status.
   const char* errorPart;
   long status;
@@ -108,17 +114,26 @@ class TransportTlsTest : public ::testing::TestWithParam<TlsCase> {};
 
 TEST_P(TransportTlsTest, PostsOverMutualTls) {
   const TlsCase& c = GetParam();
-  HttpsStub stub(StubOptions(c.trustedServer));
-  stub.ReplyForAction(Action, c.reply);
-  TTransportOptions options = ClientOptions(c.clientCertificate);
-  options.TimeoutMs = c.timeoutMs;
-  TCurlTransport transport(options);
-  const auto [reply, error] = PostTo(transport, stub.Url(Path));
-  stub.Wait();
+  std::optional<HttpsStub> stub;
+  Outcome outcome;
+  // A time-out meant to fire on a silent server counts from the start of the post: on a loaded
+  // machine it can fire in the handshake, before the request is in, which shows nothing of the
+  // silence; the post is then made again with twice the time.
+  for (long timeoutMs = c.timeoutMs;; timeoutMs *= 2) {
+    stub.emplace(StubOptions(c.trustedServer));
+    stub->ReplyForAction(Action, c.reply);
+    TTransportOptions options = ClientOptions(c.clientCertificate);
+    options.TimeoutMs = timeoutMs;
+    TCurlTransport transport(options);
+    outcome = PostTo(transport, stub->Url(Path));
+    stub->Wait();
+    if (!c.reply.silent || !stub->Requests().empty() || 2 * timeoutMs > LongestSilenceMs) break;
+  }
+  const auto& [reply, error] = outcome;
 
   if (c.errorPart != nullptr) {
     ASSERT_FALSE(reply) << "status " << reply->Status;
-    EXPECT_EQ(error.rfind("Erro de comunicação com " + stub.Url(Path) + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("Erro de comunicação com " + stub->Url(Path) + ": ", 0), 0u) << error;
     EXPECT_NE(Lower(error).find(c.errorPart), std::string::npos) << error;
   } else {
     ASSERT_TRUE(reply) << error;
@@ -127,10 +142,10 @@ TEST_P(TransportTlsTest, PostsOverMutualTls) {
     EXPECT_EQ(reply->ContentType, c.reply.contentType);
   }
 
-  const auto requests = stub.Requests();
+  const auto requests = stub->Requests();
   if (!c.requestArrives) {
     EXPECT_TRUE(requests.empty());
-    EXPECT_FALSE(stub.Failures().empty());
+    EXPECT_FALSE(stub->Failures().empty());
     return;
   }
   ASSERT_EQ(requests.size(), 1u);
@@ -156,14 +171,14 @@ const StubReply HtmlPage{200, "<html><body>Em manuten\xC3\xA7\xC3\xA3o</body></h
 const StubReply Untyped{200, Answer, "", false};
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransportTlsTest,
-                         ::testing::Values(TlsCase{"Good", true, true, Ok, 10000, nullptr, 200, true},
+                         ::testing::Values(TlsCase{"Good", true, true, Ok, Answered, nullptr, 200, true},
                                            // The cause depends on when the refusal reaches the client (an alert, a reset), so any.
-                                           TlsCase{"NoClientCertificate", true, false, Ok, 10000, "", 0, false},
-                                           TlsCase{"UntrustedServer", false, true, Ok, 10000, "certificate", 0, false},
+                                           TlsCase{"NoClientCertificate", true, false, Ok, Answered, "", 0, false},
+                                           TlsCase{"UntrustedServer", false, true, Ok, Answered, "certificate", 0, false},
                                            TlsCase{"SilentServer", true, true, Silent, 300, "timed out", 0, true},
-                                           TlsCase{"Http500WithFault", true, true, ServerFault, 10000, nullptr, 500, true},
-                                           TlsCase{"HtmlPage", true, true, HtmlPage, 10000, nullptr, 200, true},
-                                           TlsCase{"NoContentType", true, true, Untyped, 10000, nullptr, 200, true}),
+                                           TlsCase{"Http500WithFault", true, true, ServerFault, Answered, nullptr, 500, true},
+                                           TlsCase{"HtmlPage", true, true, HtmlPage, Answered, nullptr, 200, true},
+                                           TlsCase{"NoContentType", true, true, Untyped, Answered, nullptr, 200, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct BigReplyCase {

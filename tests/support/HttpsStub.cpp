@@ -115,6 +115,12 @@ HttpsStub::HttpsStub(Options options) : options_(std::move(options)) {
 HttpsStub::~HttpsStub() {
   stopping_ = true;
   [[maybe_unused]] const auto ignored = ::write(wake_[1], "x", 1);
+  {
+    // The wake-up reaches the waits for a connection or a request, not a read or a write blocked
+    // inside one, which would otherwise hold the thread until the idle time-out.
+    std::lock_guard lock(mutex_);
+    if (connection_ >= 0) ::shutdown(connection_, SHUT_RDWR);
+  }
   if (thread_.joinable()) thread_.join();
   ::close(listenFd_);
   ::close(wake_[0]);
@@ -176,11 +182,22 @@ void HttpsStub::Run() {
     if (!WaitReadable(listenFd_)) return;  // idle time-out or stop
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    // Every blocking read and write of the connection is bounded too.
-    timeval limit{options_.idleTimeoutMs / 1000, (options_.idleTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    Serve(fd);
+    {
+      std::lock_guard lock(mutex_);
+      connection_ = fd;
+    }
+    // Checked once the destructor can see the connection: a stop that came before is not missed.
+    if (!stopping_) {
+      // Every blocking read and write of the connection is bounded too.
+      timeval limit{options_.idleTimeoutMs / 1000, (options_.idleTimeoutMs % 1000) * 1000};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      Serve(fd);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      connection_ = -1;
+    }
     ::close(fd);
   }
 }

@@ -55,12 +55,17 @@ class HttpsStub {
     std::string serverKey;
     std::string clientCa;    // PEM file: the CA whose client certificates are accepted
     int maxConnections = 1;
-    int idleTimeoutMs = 10000;
+    // Only there to end the stub of a hung test, so that the test fails with its own message
+    // before ctest's time-out (300 s a test) kills it; no test finishes by it. It runs from the
+    // start, between connections and within one, while the test may still be making its set-up
+    // (keys, signatures, a software token: tens of seconds on a loaded machine), so it is kept far
+    // above any of that.
+    int idleTimeoutMs = 120000;
   };
 
   // Binds and starts serving at once; raises std::runtime_error when it cannot.
   explicit HttpsStub(Options options);
-  // Stops serving and joins the thread.
+  // Stops serving, at once even in the middle of a connection, and joins the thread.
   ~HttpsStub();
   HttpsStub(const HttpsStub&) = delete;
   HttpsStub& operator=(const HttpsStub&) = delete;
@@ -75,7 +80,9 @@ class HttpsStub {
   // "https://127.0.0.1:<port>" followed by the path.
   std::string Url(std::string_view path) const;
 
-  // Waits until the stub has ended (bounded by the connection count and the idle time-out).
+  // Waits until the stub has ended (bounded by the connection count and the idle time-out). A
+  // test waits only once every connection it counted on was made: a stub left short of its count
+  // ends by the idle time-out alone, or by its destruction.
   void Wait();
   std::vector<StubRequest> Requests() const;
   // Why connections were dropped (refused handshakes, unreadable requests, replies cut short),
@@ -100,6 +107,7 @@ class HttpsStub {
   int listenFd_ = -1;
   int wake_[2] = {-1, -1};
   int port_ = 0;
+  int connection_ = -1;  // the connection being served, under mutex_; -1 between connections
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, StubReply> byAction_;
