@@ -173,6 +173,7 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
     std::string error;
     bool mayLogIn;
     int wrongPins = -1;  // for the card module: the wrong PINs its card counted already
+    int wrongPinsAfter = -1;  // ... and after the lookup, when not the same
   } cases[] = {
       {"módulo inexistente", "/nao/existe/modulo.so", token.label, serial, token.pin,
        "Não foi possível carregar o módulo PKCS#11 (/nao/existe/modulo.so: cannot open shared object file: No such "
@@ -187,6 +188,10 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
       {"última tentativa do PIN", token.cardModule, token.cardLabel, serial, token.pin,
        "O token \"" + token.cardLabel + "\" avisa que a próxima Senha (PIN) errada o bloqueia; nenhuma Senha lhe "
        "será entregue. Confirme o PIN com a ferramenta do fabricante do token, o que zera a contagem de erros.", false, 2},
+      // A lookup refused at its login leaves no session open: a card allows few.
+      {"PIN recusado", token.cardModule, token.cardLabel, serial, "11235813",
+       "O token \"" + token.cardLabel + "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não "
+       "bloquear o token.", true, 0, 1},
       {"chave que não é a do certificado", token.module, token.swappedLabel, serial, token.pin,
        "A chave privada do token \"" + token.swappedLabel + "\" não corresponde ao Certificado Digital " + serial + ".",
        true},
@@ -217,8 +222,11 @@ TEST(CertificadosTokenTest, EachFailureHasItsOwnError) {
       EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), before);
     }
     if (card) {
-      EXPECT_EQ(card->UserLogins(), cardLogins);
-      EXPECT_EQ(card->WrongPins(), c.wrongPins);
+      if (!c.mayLogIn) {
+        EXPECT_EQ(card->UserLogins(), cardLogins);
+      }
+      EXPECT_EQ(card->WrongPins(), c.wrongPinsAfter >= 0 ? c.wrongPinsAfter : c.wrongPins);
+      EXPECT_EQ(card->OpenSessions(), 0);
     }
   }
 }

@@ -4,8 +4,10 @@
 // reset by another program, a key that asks for the PIN at each use, a token at its final PIN try
 // or locked, and a token that offers no raw RSA to the TLS handshake. The card module in front of
 // the software token (tests/pkcs11) plays the cards.
+#include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@ namespace {
 
 using namespace zemotest;
 using ZemoCTeConfiguracoes::TConfiguracoes;
+using ZemoCertificados::PCertificado;
 
 // Settings that look the test client's certificate up on the card module's token `label`.
 void UseCard(TConfiguracoes& settings, const std::string& label, const std::string& pin = GetSoftToken().pin) {
@@ -64,6 +67,34 @@ std::string PinAtUseRefused(const std::string& label) {
 std::string ClosedAfterFailure(const std::string& label) {
   return "As sessões do token \"" + label + "\" foram fechadas depois de uma falha em outro uso da chave; busque o "
          "Certificado Digital de novo.";
+}
+
+// What a key says once its session went while its token stayed (closed by something else).
+std::string SessionLost(const std::string& label) {
+  return "A sessão do token \"" + label + "\" deixou de valer, embora ele continue presente (código PKCS#11 179); "
+         "busque o Certificado Digital de novo.";
+}
+
+std::string WrongPin(const std::string& label) {
+  return "O token \"" + label + "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o "
+         "token.";
+}
+
+// How the card's module ends the sessions of a pulled-out card: kept, answering as they were told,
+// until the card is back; or freed at once, their handles going to the next sessions opened.
+struct RemovalWay {
+  const char* title;
+  bool free;
+};
+constexpr RemovalWay kRemovalWays[] = {{"sessões mantidas", false}, {"sessões liberadas", true}};
+
+// A path to the card module that this process has not loaded yet (a link to it): a module the
+// token store meets for the first time.
+std::string NewPathToTheCardModule() {
+  static int made = 0;
+  const std::string path = GetSoftToken().folder + "/modulo-cartao-" + std::to_string(++made) + ".so";
+  std::filesystem::create_symlink(GetSoftToken().cardModule, path);
+  return path;
 }
 
 std::string FinalTry(const std::string& label) {
@@ -112,20 +143,23 @@ void ConnectWithCard(clientstest::Services& s, const std::string& label) {
 }
 
 TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
-  // What the sessions of a pulled-out card answer: the software token's own answer, and the one
-  // many real cards give.
+  // What the sessions of a pulled-out card answer: the software token's own answer, the one
+  // many real cards give, and a module that frees them at once and gives their handles out again.
   const struct {
     const char* title;
     unsigned long answer;
+    bool free;
   } cases[] = {
-      {"sessão inválida", CKR_SESSION_HANDLE_INVALID},
-      {"dispositivo removido", CKR_DEVICE_REMOVED},
+      {"sessão inválida", CKR_SESSION_HANDLE_INVALID, false},
+      {"dispositivo removido", CKR_DEVICE_REMOVED, false},
+      {"sessões liberadas", CKR_SESSION_HANDLE_INVALID, true},
   };
   const std::string label = GetSoftToken().cardLabel;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     TestCard card(label);
     card.AnswerWhenRemoved(c.answer);
+    card.FreeSessionsWhenRemoved(c.free);
     card.Reinsert();  // nothing left of an earlier test
     ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
     TConfiguracoes conf(nullptr);
@@ -180,6 +214,13 @@ TEST(TokenCardTest, ATokenFoundWithoutALabelIsNamedWhenPulledOut) {
   card.PullOut();  // other tokens of the module stay
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
+  // Another token of the module, read by the walk, vanishes as its session opens: the token the
+  // certificate was on is still the one named.
+  TestCard other(token.stayLabel);
+  other.Reinsert();  // the walk opens a session on it
+  other.VanishAtOpenSession(1);
+  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
+  other.PutBack();
   card.PutBack();
   EXPECT_NE(conf.Certificados().GetCertificate(), nullptr);
 }
@@ -189,32 +230,36 @@ TEST(TokenCardTest, ATokenFoundWithoutALabelIsNamedWhenPulledOut) {
 // and no card gains sessions.
 TEST(TokenCardTest, TokenEventsLeaveTheSessionsOfEveryTokenBounded) {
   const SoftToken& token = GetSoftToken();
-  TestCard coming(token.cardLabel);
-  TestCard staying(token.laterLabel);
-  TestCard walked(token.stayLabel);
-  coming.Reinsert();
-  staying.Reinsert();
-  walked.Reinsert();
-  TConfiguracoes comingConf(nullptr), stayingConf(nullptr), missingConf(nullptr);
-  UseCard(comingConf, token.cardLabel);
-  UseCard(stayingConf, token.laterLabel);
-  UseCard(missingConf, "");
-  missingConf.Certificados().SetNumeroSerie("ABCDEF");  // on no token: every token is walked
+  for (const RemovalWay& way : kRemovalWays) {
+    SCOPED_TRACE(way.title);
+    TestCard coming(token.cardLabel);
+    TestCard staying(token.laterLabel);
+    TestCard walked(token.stayLabel);
+    for (TestCard* card : {&coming, &staying, &walked}) {
+      card->FreeSessionsWhenRemoved(way.free);
+      card->Reinsert();
+    }
+    TConfiguracoes comingConf(nullptr), stayingConf(nullptr), missingConf(nullptr);
+    UseCard(comingConf, token.cardLabel);
+    UseCard(stayingConf, token.laterLabel);
+    UseCard(missingConf, "");
+    missingConf.Certificados().SetNumeroSerie("ABCDEF");  // on no token: every token is walked
 
-  for (int event = 0; event < 20; ++event) {
-    SCOPED_TRACE("evento " + std::to_string(event));
-    coming.PullOut();
-    EXPECT_EQ(ErrorOf([&] { comingConf.Certificados().GetCertificate(); }), Absent(token.cardLabel));
-    coming.PutBack();
-    EXPECT_EQ(ErrorOf([&] { comingConf.Certificados().GetCertificate(); }), "");
-    EXPECT_EQ(ErrorOf([&] { stayingConf.Certificados().GetCertificate(); }), "");
-    EXPECT_EQ(ErrorOf([&] { missingConf.Certificados().GetCertificate(); }), "Certificado Digital não encontrado!");
-    EXPECT_EQ(coming.OpenSessions(), 1);
-    EXPECT_EQ(staying.OpenSessions(), 1);
-    EXPECT_EQ(walked.OpenSessions(), 0);
+    for (int event = 0; event < 20; ++event) {
+      SCOPED_TRACE("evento " + std::to_string(event));
+      coming.PullOut();
+      EXPECT_EQ(ErrorOf([&] { comingConf.Certificados().GetCertificate(); }), Absent(token.cardLabel));
+      coming.PutBack();
+      EXPECT_EQ(ErrorOf([&] { comingConf.Certificados().GetCertificate(); }), "");
+      EXPECT_EQ(ErrorOf([&] { stayingConf.Certificados().GetCertificate(); }), "");
+      EXPECT_EQ(ErrorOf([&] { missingConf.Certificados().GetCertificate(); }), "Certificado Digital não encontrado!");
+      EXPECT_EQ(coming.OpenSessions(), 1);
+      EXPECT_EQ(staying.OpenSessions(), 1);
+      EXPECT_EQ(walked.OpenSessions(), 0);
+    }
+    EXPECT_EQ(SigningError(*comingConf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(SigningError(*stayingConf.Certificados().GetCertificate()), "");
   }
-  EXPECT_EQ(SigningError(*comingConf.Certificados().GetCertificate()), "");
-  EXPECT_EQ(SigningError(*stayingConf.Certificados().GetCertificate()), "");
 }
 
 // A lookup that can get no session on the token fails at once with the token's reason; the next
@@ -226,9 +271,12 @@ TEST(TokenCardTest, ALookupThatGetsNoSessionFailsWithTheReasonAndTheNextWorks) {
     void (*cause)(TestCard&);
     void (*mend)(TestCard&);
     std::string error;
+    bool free = false;
   } cases[] = {
       {"retirado ao abrir a sessão", [](TestCard& c) { c.VanishAtOpenSession(1); }, [](TestCard& c) { c.PutBack(); },
        Absent(label)},
+      {"retirado ao abrir a sessão, sessões liberadas", [](TestCard& c) { c.VanishAtOpenSession(1); },
+       [](TestCard& c) { c.PutBack(); }, Absent(label), true},
       {"sem sessões livres", [](TestCard& c) { c.LimitSessions(0); }, [](TestCard& c) { c.LimitSessions(8); },
        "O token \"" + label +
            "\" não aceita mais sessões: as que ele permite estão abertas. Feche os programas que o usam e tente de novo."},
@@ -236,6 +284,7 @@ TEST(TokenCardTest, ALookupThatGetsNoSessionFailsWithTheReasonAndTheNextWorks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     TestCard card(label);
+    card.FreeSessionsWhenRemoved(c.free);
     card.Reinsert();  // what was found before is gone: the lookup opens a session
     TConfiguracoes conf(nullptr);
     UseCard(conf, label);
@@ -470,6 +519,17 @@ TEST(TokenCardTest, ASenhaRefusedAtAUseIsNeverHandedAgainThroughAnyModule) {
   EXPECT_EQ(card.UsePins(), pins + 3);
   EXPECT_EQ(card.WrongPins(), 0);
   EXPECT_EQ(card.OpenOperations(), 0);
+
+  // Nor through the other path: the card comes back from a pull-out, and settings with the wrong
+  // Senha are the first to log it in there.
+  card.Reinsert();
+  TConfiguracoes wrongHere(nullptr);
+  UseCard(wrongHere, label, "27182818");
+  const std::size_t handed = ZemoCertificados::TokenLoginAttempts();
+  EXPECT_EQ(ErrorOf([&] { wrongHere.Certificados().GetCertificate(); }), WrongPin(label));
+  EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), handed);
+  EXPECT_EQ(card.WrongPins(), 0);
+  EXPECT_EQ(SigningError(*right.Certificados().GetCertificate()), "");
 }
 
 // A PIN with letters outside ASCII reaches the token as the standard has PINs (UTF-8), at the
@@ -486,6 +546,257 @@ TEST(TokenCardTest, APinWithAccentedLettersLogsInAndSigns) {
   EXPECT_EQ(SigningError(*certificate), "");
   EXPECT_EQ(card.WrongPins(), 0);
   EXPECT_EQ(card.UsePins(), 1);
+}
+
+// Two cards in two readers of a module that frees the sessions of a pulled-out card and gives
+// their handles to the next sessions opened: one card is pulled out, and the other card's new
+// session gets its handle. The card pulled out is named as not present, and the other card's
+// session and key are never touched.
+TEST(TokenCardTest, AHandleGivenToAnotherCardsSessionNeverClosesIt) {
+  const SoftToken& token = GetSoftToken();
+  TestCard out(token.readerALabel), other(token.readerBLabel);
+  for (TestCard* card : {&out, &other}) {
+    card->FreeSessionsWhenRemoved(true);
+    card->Reinsert();
+  }
+  TConfiguracoes outConf(nullptr), otherConf(nullptr);
+  UseCard(outConf, out.Label(), token.otherPin);
+  UseCard(otherConf, other.Label());
+  const PCertificado outKey = outConf.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*outKey), "");
+  const unsigned long handle = out.SessionHandle();
+  ASSERT_NE(handle, 0u);
+
+  out.PullOut();
+  const PCertificado otherKey = otherConf.Certificados().GetCertificate();
+  ASSERT_EQ(other.SessionHandle(), handle);
+  EXPECT_EQ(ErrorOf([&] { outConf.Certificados().GetCertificate(); }), Absent(out.Label()));
+  EXPECT_EQ(SigningError(*outKey), "Assinatura Falhou. " + Absent(out.Label()));
+  EXPECT_EQ(other.OpenSessions(), 1);
+  EXPECT_EQ(SigningError(*otherKey), "");
+
+  out.PutBack();
+  EXPECT_EQ(SigningError(*outConf.Certificados().GetCertificate()), "");
+  EXPECT_EQ(SigningError(*otherKey), "");
+  EXPECT_EQ(out.OpenSessions(), 1);
+  EXPECT_EQ(other.OpenSessions(), 1);
+}
+
+// A card is put into the reader of a card pulled out (the same slot), and its session gets the
+// pulled-out card's handle: a session of a lookup of ours, or of another library of the process.
+// The pulled-out card's certificate is never served through that session, its key never signs
+// through it, and no PIN of its reaches the card in its reader, even one that lost its login to a
+// reset; once back, the pulled-out card is found and signs with its own Senha.
+TEST(TokenCardTest, ACardInTheReaderOfAPulledOutCardIsNeverTakenForIt) {
+  const SoftToken& token = GetSoftToken();
+  const struct {
+    const char* title;
+    bool ours;   // the session on the card put in is a lookup's of ours (else another library's)
+    bool reset;  // ... and another program then resets that card
+  } cases[] = {
+      {"sessão de uma busca", true, false},
+      {"sessão de uma busca, cartão sem login", true, true},
+      {"sessão de outra biblioteca, cartão sem login", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestCard out(token.readerALabel), in(token.readerCLabel);
+    for (TestCard* card : {&out, &in}) {
+      card->FreeSessionsWhenRemoved(true);
+      card->Reinsert();
+    }
+    TConfiguracoes outConf(nullptr), inConf(nullptr);
+    UseCard(outConf, out.Label(), token.otherPin);  // a Senha the card put in refuses
+    UseCard(inConf, in.Label());
+    const PCertificado outKey = outConf.Certificados().GetCertificate();
+    EXPECT_EQ(SigningError(*outKey), "");
+    const unsigned long handle = out.SessionHandle();
+    ASSERT_NE(handle, 0u);
+
+    out.PullOut();
+    in.InsertInto(out);
+    PCertificado inKey;
+    unsigned long foreign = 0;
+    if (c.ours) {
+      inKey = inConf.Certificados().GetCertificate();
+      ASSERT_EQ(in.SessionHandle(), handle);
+    } else {
+      foreign = in.OpenSession();
+      ASSERT_EQ(foreign, handle);
+    }
+    if (c.reset) in.LogOut();
+    const int logins = in.UserLogins();
+    EXPECT_EQ(ErrorOf([&] { outConf.Certificados().GetCertificate(); }), Absent(out.Label()));
+    EXPECT_EQ(SigningError(*outKey), "Assinatura Falhou. " + Absent(out.Label()));
+    EXPECT_EQ(in.WrongPins(), 0);
+    EXPECT_EQ(in.UserLogins(), logins);
+    EXPECT_EQ(in.OpenSessions(), 1);
+    if (inKey) {
+      EXPECT_EQ(SigningError(*inKey), "");
+    } else {
+      EXPECT_TRUE(in.CloseSession(foreign));
+    }
+
+    in.PutBack();
+    out.PutBack();
+    EXPECT_EQ(SigningError(*outConf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(out.WrongPins(), 0);
+    EXPECT_EQ(out.OpenSessions(), 1);
+  }
+}
+
+// A card pulled out in the middle of a signature, answering that the device was removed: the
+// signature names it as not present, and once it is back the next lookup signs.
+TEST(TokenCardTest, ACardPulledOutAsItSignsIsNamedAsNotPresent) {
+  const std::string label = GetSoftToken().cardLabel;
+  for (const RemovalWay& way : kRemovalWays) {
+    SCOPED_TRACE(way.title);
+    TestCard card(label);
+    card.AnswerWhenRemoved(CKR_DEVICE_REMOVED);
+    card.FreeSessionsWhenRemoved(way.free);
+    card.Reinsert();
+    TConfiguracoes conf(nullptr);
+    UseCard(conf, label);
+    const PCertificado key = conf.Certificados().GetCertificate();
+    card.VanishAtSignInit(1);
+    EXPECT_EQ(SigningError(*key), "Assinatura Falhou. " + Absent(label));
+    EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(label));
+    card.PutBack();
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(card.OpenSessions(), 1);
+  }
+}
+
+// Another library of the process closes the card's sessions, the card staying: a key found before
+// says its session is no longer valid (never that the card is not present), and the next lookup
+// signs through a new session.
+TEST(TokenCardTest, ASessionClosedFromOutsideIsToldAsSuch) {
+  const std::string label = GetSoftToken().cardLabel;
+  TestCard card(label);
+  card.Reinsert();
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  const PCertificado key = conf.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*key), "");
+  card.CloseSessions();
+  EXPECT_EQ(SigningError(*key), "Assinatura Falhou. " + SessionLost(label));
+  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  EXPECT_EQ(card.OpenSessions(), 1);
+}
+
+// The same at every call of a lookup of the card in use and of the signature that follows: the
+// lookup reads the card through a new session, a signature whose session went says so, neither
+// ever names the present card as not present, and the card keeps one session.
+TEST(TokenCardTest, ASessionClosedFromOutsideAtAnyCallNeverMakesThePresentCardAbsent) {
+  const std::string label = GetSoftToken().stayLabel;
+  TestCard card(label);
+  card.Reinsert();
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  ASSERT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  // More calls than a lookup and a signature of a card with one certificate make.
+  for (unsigned long call = 1; call <= 30; ++call) {
+    SCOPED_TRACE("chamada " + std::to_string(call));
+    ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();  // the lookup reads the card in use
+    card.CloseSessionsAfterCalls(call);
+    PCertificado key;
+    EXPECT_EQ(ErrorOf([&] { key = conf.Certificados().GetCertificate(); }), "");
+    if (key) {
+      const std::string error = SigningError(*key);
+      EXPECT_TRUE(error.empty() || error == "Assinatura Falhou. " + SessionLost(label)) << error;
+    }
+    card.CloseSessionsAfterCalls(0);
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(card.OpenSessions(), 1);
+  }
+}
+
+// Another login of the process logs the card in just before the lookup's own: the card is
+// taken as logged in.
+TEST(TokenCardTest, ALoginAnotherLoginBeatIsTakenAsMade) {
+  const std::string label = GetSoftToken().cardLabel;
+  TestCard card(label);
+  card.Reinsert();
+  card.BeatNextLogin();
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  EXPECT_EQ(card.WrongPins(), 0);
+}
+
+// The module was started by another library of the process before the settings name it (through
+// a path the token store has not loaded): it is used as it is.
+TEST(TokenCardTest, AModuleAnotherLibraryStartedIsUsedAsItIs) {
+  const std::string label = GetSoftToken().cardLabel;
+  TestCard card(label);
+  void* library = ::dlopen(GetSoftToken().cardModule.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  const auto entry = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(library, "C_GetFunctionList"));
+  CK_FUNCTION_LIST* functions = nullptr;
+  ASSERT_TRUE(entry != nullptr && entry(&functions) == CKR_OK);
+  CK_C_INITIALIZE_ARGS args{};
+  args.flags = CKF_OS_LOCKING_OK;
+  const CK_RV started = functions->C_Initialize(&args);
+  EXPECT_TRUE(started == CKR_OK || started == CKR_CRYPTOKI_ALREADY_INITIALIZED) << started;
+
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  conf.Certificados().ModuloPKCS11 = NewPathToTheCardModule();
+  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  ::dlclose(library);
+}
+
+// A token arriving between the two calls that list the module's tokens: the list is asked for
+// again, a few times at most, so that a module whose list keeps growing stops no lookup for long.
+TEST(TokenCardTest, ATokenArrivingWhileTheTokensAreListedIsFound) {
+  const std::string label = GetSoftToken().laterLabel;
+  const struct {
+    const char* title;
+    unsigned long listings;  // that find one token more than their count
+    std::string error;
+  } cases[] = {
+      {"uma vez", 1, ""},
+      {"sempre", 1000, "Falha ao listar os tokens do módulo PKCS#11: " + GetSoftToken().cardModule},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    TestCard card(label);
+    TConfiguracoes conf(nullptr);
+    UseCard(conf, label);
+    const int listed = card.SlotListings();
+    card.ArriveDuringSlotList(c.listings);
+    EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), c.error);
+    EXPECT_LE(card.SlotListings() - listed, 8);
+    TestCard settled(label);  // nothing armed any more
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+  }
+}
+
+// A card that does not show its PIN counter answers that its PIN is locked: that refuses no
+// Senha, and once the card is unlocked with its maker's tool (keeping its PIN) the same Senha logs
+// in and signs, whether the lock met a login or a use of the key.
+TEST(TokenCardTest, ALockedPinRefusesNoSenha) {
+  const std::string label = GetSoftToken().useLabel;
+  const std::string locked = "O PIN do token \"" + label + "\" está bloqueado.";
+  for (const bool atUse : {false, true}) {
+    SCOPED_TRACE(atUse ? "a cada uso da chave" : "no login");
+    TestCard card = atUse ? CardAskingPinAtEachUse(label) : TestCard(label);
+    card.Reinsert();
+    card.ShowPinFlags(false);
+    TConfiguracoes conf(nullptr);
+    UseCard(conf, label);
+    PCertificado key;
+    if (atUse) key = conf.Certificados().GetCertificate();
+    card.SetWrongPins(3);
+    if (atUse) {
+      EXPECT_EQ(SigningError(*key), "Assinatura Falhou. " + locked);
+    } else {
+      EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), locked);
+    }
+    card.SetWrongPins(0);
+    EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
+    EXPECT_EQ(card.WrongPins(), 0);
+  }
 }
 
 TEST(TokenCardTest, TheHandshakeOfATokenWithoutRawRsaIsSignedWithPkcs1) {

@@ -1,7 +1,7 @@
 // The card module (tests/pkcs11) driven through its own function list, as a library drives it:
 // the token tests trust it to play what real cards and their modules do, so what it plays is
-// checked here against the standard's calls alone. It uses the three reader tokens, which no
-// other test moves, and leaves them as TestCard makes them.
+// checked here against the standard's calls alone. It uses the three reader tokens and leaves
+// them as TestCard makes them, with no session open.
 #include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
@@ -51,7 +51,8 @@ class CardModuleTest : public ::testing::Test {
     ASSERT_TRUE(started == CKR_OK || started == CKR_CRYPTOKI_ALREADY_INITIALIZED) << started;
     labels_ = {token.readerALabel, token.readerBLabel, token.readerCLabel};
     pins_ = {token.otherPin, token.pin, token.pin};
-    for (const std::string& label : labels_) cards_.emplace_back(label);
+    // The token tests' sessions on these cards (a library of the same process) are closed first.
+    for (const std::string& label : labels_) cards_.emplace_back(label).CloseSessions();
     for (int card = A; card < kCards; ++card) {
       const std::vector<CK_SLOT_ID> present = Readers(CK_TRUE);
       const auto home = std::find_if(present.begin(), present.end(),
