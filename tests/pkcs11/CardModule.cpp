@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +59,9 @@ struct Card {
   unsigned long vanishAtSign = 0;     // pulled out as the n-th C_SignInit from now starts; 0: never
   unsigned long closeAfterCalls = 0;  // its sessions closed from outside after the n-th call on them; 0: never
   bool beatNextLogin = false;         // another login of the process comes first at the next user login
+  // Right after the next C_Login on the card, its sessions are closed from outside and another
+  // library of the process opens a session on this card, taking the lowest free handle.
+  std::optional<CK_SLOT_ID> handOverAtLogin;
   bool showPinFlags = true;           // some cards never say how near the PIN is to its lock
   bool arrivesAtListing = false;      // put into its home reader at the next fill of a slot list
   unsigned long tooSmallListings = 0; // fills of a slot list answered as though more cards came meanwhile
@@ -265,6 +269,8 @@ CK_SESSION_HANDLE FreeHandleLocked(const State& state) {
 // A call on a session of this module, from its start to its end: it holds the session so that
 // nothing closes the software token's session under it, has the session to itself, and counts as
 // a call on the card.
+CK_RV OpenSessionLocked(State& state, CK_SLOT_ID reader, CK_FLAGS flags, CK_SESSION_HANDLE* session);
+
 class SessionCall {
  public:
   explicit SessionCall(CK_SESSION_HANDLE handle) {
@@ -294,6 +300,11 @@ class SessionCall {
     if (--session_->calls == 0 && session_->ended) Target()->C_CloseSession(session_->target);
     // As another library of the process would, right after this call: nothing of it is cut short.
     if (closesAll_) EndSessionsOfCardLocked(state, session_->card);
+    if (handOverTo_) {
+      CK_SESSION_HANDLE taken = 0;
+      if (const auto reader = CardOf(state, *handOverTo_).reader)
+        OpenSessionLocked(state, *reader, CKF_SERIAL_SESSION, &taken);
+    }
   }
   SessionCall(const SessionCall&) = delete;
   SessionCall& operator=(const SessionCall&) = delete;
@@ -305,12 +316,19 @@ class SessionCall {
   CK_SLOT_ID CardSlot() const { return session_->card; }
   CK_SLOT_ID Reader() const { return session_->reader; }
   Session& Locked() const { return *session_; }  // under the state's lock
+  // Under the state's lock: when the call is over, the card's sessions are closed from outside and
+  // another library opens a session on the card `other`.
+  void HandOverAfter(CK_SLOT_ID other) {
+    closesAll_ = true;
+    handOverTo_ = other;
+  }
 
  private:
   std::shared_ptr<Session> session_;
   std::unique_lock<std::mutex> busy_;  // released after the destructor's body, before session_
   CK_RV refusal_ = CKR_OK;
   bool closesAll_ = false;
+  std::optional<CK_SLOT_ID> handOverTo_;
 };
 
 // Every call on a session goes to the software token's session under it, unless the session's
@@ -430,6 +448,10 @@ CK_RV OpenSession(CK_SLOT_ID reader, CK_FLAGS flags, void*, CK_NOTIFY, CK_SESSIO
   State& state = TheState();
   // Held while the software token opens the session, so that the session limit is exact.
   std::lock_guard lock(state.mutex);
+  return OpenSessionLocked(state, reader, flags, session);
+}
+
+CK_RV OpenSessionLocked(State& state, CK_SLOT_ID reader, CK_FLAGS flags, CK_SESSION_HANDLE* session) {
   const auto slot = CardIn(state, reader);
   if (!slot) return CKR_TOKEN_NOT_PRESENT;
   Card& card = CardOf(state, *slot);
@@ -480,7 +502,7 @@ CK_RV GetSessionInfo(CK_SESSION_HANDLE session, CK_SESSION_INFO* info) {
 }
 
 CK_RV Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CHAR* pin, CK_ULONG size) {
-  const SessionCall call(session);
+  SessionCall call(session);
   if (const CK_RV refusal = call.Refusal(); refusal != CKR_OK) return refusal;
   State& state = TheState();
   Card* card = nullptr;
@@ -488,6 +510,7 @@ CK_RV Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CHAR* pin, CK_U
   {
     std::lock_guard lock(state.mutex);
     card = &CardOf(state, call.CardSlot());
+    if (card->handOverAtLogin) call.HandOverAfter(*std::exchange(card->handOverAtLogin, std::nullopt));
     if (user == CKU_USER) ++card->userLogins;
     if (user == CKU_CONTEXT_SPECIFIC) ++card->usePins;
     if (user != CKU_SO && card->wrongPins >= kPinTries) return CKR_PIN_LOCKED;
@@ -827,6 +850,19 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_BeatNextLogin(con
   });
 }
 
+// Right after the next C_Login on the card (whatever it answers), the card's sessions are closed
+// from outside and another library of the process opens a session on `otherLabel`'s card, which
+// takes the lowest free handle: the one a session of the card had, when it was the lowest.
+extern "C" __attribute__((visibility("default"))) int ZemoCard_HandOverAtNextLogin(const char* label,
+                                                                                  const char* otherLabel) {
+  CK_SLOT_ID other = 0;
+  if (!Find(otherLabel, other)) return -1;
+  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
+    card.handOverAtLogin = other;
+    return 0;
+  });
+}
+
 // Whether C_GetTokenInfo says where the card's PIN counter is (COUNT_LOW, FINAL_TRY, LOCKED).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_ShowPinFlags(const char* label, int show) {
   return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
@@ -860,6 +896,7 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_Disarm(const char
   return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
     card.vanishAt = card.vanishAtSign = card.closeAfterCalls = card.tooSmallListings = 0;
     card.beatNextLogin = card.arrivesAtListing = false;
+    card.handOverAtLogin.reset();
     return 0;
   });
 }

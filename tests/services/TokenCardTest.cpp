@@ -343,6 +343,7 @@ TEST(TokenCardTest, FourThreadsSignThroughOneCard) {
 TEST(TokenCardTest, ATokenPluggedInAfterAnotherWasUsedIsFound) {
   const SoftToken& token = GetSoftToken();
   TestCard first(token.cardLabel);
+  first.Reinsert();  // no key found while an earlier test had the card ask the PIN at each use
   TestCard later(token.laterLabel);
   later.PullOut();
   TConfiguracoes firstConf(nullptr);
@@ -582,6 +583,35 @@ TEST(TokenCardTest, AHandleGivenToAnotherCardsSessionNeverClosesIt) {
   EXPECT_EQ(other.OpenSessions(), 1);
 }
 
+// The card is pulled out and put back while a key of it is held, and a lookup through another path
+// to the same module opens the card's new session, which gets the handle the held key's session
+// had: the held key never signs through it (two users of one session at once), and that
+// session, and its key, go on.
+TEST(TokenCardTest, AHandleGivenToAnotherSessionOfTheSameCardIsNeverShared) {
+  const SoftToken& token = GetSoftToken();
+  TestCard card(token.readerBLabel);
+  card.FreeSessionsWhenRemoved(true);
+  card.Reinsert();
+  TConfiguracoes held(nullptr), other(nullptr);
+  UseCard(held, card.Label());
+  UseCard(other, card.Label());
+  other.Certificados().ModuloPKCS11 = token.cardAlias;
+  const PCertificado heldKey = held.Certificados().GetCertificate();
+  EXPECT_EQ(SigningError(*heldKey), "");
+  const unsigned long handle = card.SessionHandle();
+  ASSERT_NE(handle, 0u);
+
+  card.Reinsert();
+  const PCertificado otherKey = other.Certificados().GetCertificate();
+  ASSERT_EQ(card.SessionHandle(), handle);
+  EXPECT_EQ(SigningError(*heldKey), "Assinatura Falhou. " + SessionLost(card.Label()));
+  EXPECT_EQ(SigningError(*otherKey), "");
+  EXPECT_EQ(card.OpenSessions(), 1);
+  EXPECT_EQ(SigningError(*held.Certificados().GetCertificate()), "");
+  EXPECT_EQ(SigningError(*otherKey), "");
+  EXPECT_EQ(card.OpenSessions(), 2);  // one for each path
+}
+
 // A card is put into the reader of a card pulled out (the same slot), and its session gets the
 // pulled-out card's handle: a session of a lookup of ours, or of another library of the process.
 // The pulled-out card's certificate is never served through that session, its key never signs
@@ -591,12 +621,13 @@ TEST(TokenCardTest, ACardInTheReaderOfAPulledOutCardIsNeverTakenForIt) {
   const SoftToken& token = GetSoftToken();
   const struct {
     const char* title;
-    bool ours;   // the session on the card put in is a lookup's of ours (else another library's)
-    bool reset;  // ... and another program then resets that card
+    bool foreign;  // the handle goes to another library's session on the card put in (else to a lookup's)
+    bool reset;    // ... and another program then resets that card
   } cases[] = {
-      {"sessão de uma busca", true, false},
-      {"sessão de uma busca, cartão sem login", true, true},
-      {"sessão de outra biblioteca, cartão sem login", false, false},
+      {"sessão de uma busca", false, false},
+      {"sessão de uma busca, cartão sem login", false, true},
+      {"sessão de outra biblioteca", true, false},
+      {"sessão de outra biblioteca, cartão sem login", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -615,14 +646,14 @@ TEST(TokenCardTest, ACardInTheReaderOfAPulledOutCardIsNeverTakenForIt) {
 
     out.PullOut();
     in.InsertInto(out);
-    PCertificado inKey;
     unsigned long foreign = 0;
-    if (c.ours) {
-      inKey = inConf.Certificados().GetCertificate();
-      ASSERT_EQ(in.SessionHandle(), handle);
-    } else {
+    if (c.foreign) {
       foreign = in.OpenSession();
       ASSERT_EQ(foreign, handle);
+    }
+    const PCertificado inKey = inConf.Certificados().GetCertificate();  // logs the card put in in
+    if (!c.foreign) {
+      ASSERT_EQ(in.SessionHandle(), handle);
     }
     if (c.reset) in.LogOut();
     const int logins = in.UserLogins();
@@ -630,10 +661,9 @@ TEST(TokenCardTest, ACardInTheReaderOfAPulledOutCardIsNeverTakenForIt) {
     EXPECT_EQ(SigningError(*outKey), "Assinatura Falhou. " + Absent(out.Label()));
     EXPECT_EQ(in.WrongPins(), 0);
     EXPECT_EQ(in.UserLogins(), logins);
-    EXPECT_EQ(in.OpenSessions(), 1);
-    if (inKey) {
-      EXPECT_EQ(SigningError(*inKey), "");
-    } else {
+    EXPECT_EQ(in.OpenSessions(), c.foreign ? 2 : 1);
+    EXPECT_EQ(SigningError(*inKey), "");
+    if (c.foreign) {
       EXPECT_TRUE(in.CloseSession(foreign));
     }
 
@@ -643,6 +673,33 @@ TEST(TokenCardTest, ACardInTheReaderOfAPulledOutCardIsNeverTakenForIt) {
     EXPECT_EQ(out.WrongPins(), 0);
     EXPECT_EQ(out.OpenSessions(), 1);
   }
+}
+
+// A use of a key fails in a way that closes its session (the card, not showing its PIN counter,
+// answers that its PIN is locked), and just then the session is closed from outside and another
+// library's session on another card takes its handle: that session is never closed.
+TEST(TokenCardTest, AFailedUseNeverClosesASessionItsHandleWentTo) {
+  const SoftToken& token = GetSoftToken();
+  const std::string label = token.useLabel;
+  TestCard card = CardAskingPinAtEachUse(label);
+  card.ShowPinFlags(false);
+  TestCard other(token.readerBLabel);
+  other.Reinsert();  // no session of earlier tests
+  TConfiguracoes conf(nullptr);
+  UseCard(conf, label);
+  const PCertificado key = conf.Certificados().GetCertificate();
+  const unsigned long handle = card.SessionHandle();
+  ASSERT_NE(handle, 0u);
+
+  card.SetWrongPins(3);
+  card.HandOverAtNextLogin(other);
+  EXPECT_EQ(SigningError(*key), "Assinatura Falhou. O PIN do token \"" + label + "\" está bloqueado.");
+  ASSERT_EQ(other.SessionHandle(), handle);
+  EXPECT_EQ(other.OpenSessions(), 1);
+  EXPECT_TRUE(other.CloseSession(handle));
+
+  card.SetWrongPins(0);
+  EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
 }
 
 // A card pulled out in the middle of a signature, answering that the device was removed: the

@@ -164,6 +164,9 @@ unsigned long TestCard::OpenSession() {
 bool TestCard::CloseSession(unsigned long handle) {
   return CardControl<int (*)(const char*, unsigned long)>("ZemoCard_CloseSession")(label_.c_str(), handle) == 0;
 }
+void TestCard::HandOverAtNextLogin(const TestCard& other) {
+  Control("ZemoCard_HandOverAtNextLogin", label_, other.Label().c_str());
+}
 void TestCard::BeatNextLogin() { Control("ZemoCard_BeatNextLogin", label_); }
 void TestCard::ShowPinFlags(bool show) { Control("ZemoCard_ShowPinFlags", label_, show ? 1 : 0); }
 void TestCard::ArriveDuringSlotList(unsigned long listings) {

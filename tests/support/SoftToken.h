@@ -95,6 +95,10 @@ class TestCard {
   unsigned long OpenSession();
   // Closes a session of the card through the module; false when the card has none of `handle`.
   bool CloseSession(unsigned long handle);
+  // Right after the next C_Login on the card, whatever it answers, the card's sessions are closed
+  // from outside and another library of the process opens a session on `other`, which takes the
+  // lowest free handle (the one the card's session had, when it was the lowest).
+  void HandOverAtNextLogin(const TestCard& other);
   // The next user login on the card is beaten by another login of the process with the same PIN:
   // it answers CKR_USER_ALREADY_LOGGED_IN, the token logged in.
   void BeatNextLogin();
