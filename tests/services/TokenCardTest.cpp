@@ -102,11 +102,19 @@ std::string FinalTry(const std::string& label) {
          "entregue. Confirme o PIN com a ferramenta do fabricante do token, o que zera a contagem de erros.";
 }
 
+// The card `label` with nothing left of earlier tests (no session, no login, no key found), whose
+// module frees the sessions of the card when it is pulled out, or keeps them until it is back.
+TestCard FreshCard(const std::string& label, bool freeWhenRemoved = false) {
+  TestCard card(label);
+  card.FreeSessionsWhenRemoved(freeWhenRemoved);
+  card.Reinsert();
+  return card;
+}
+
 // The card `label` whose key asks for the test PIN at each use, with no login left from earlier.
 TestCard CardAskingPinAtEachUse(const std::string& label) {
-  TestCard card(label);
+  TestCard card = FreshCard(label);
   card.AskPinAtEachUse(GetSoftToken().pin);
-  card.Reinsert();
   return card;
 }
 
@@ -157,10 +165,8 @@ TEST(TokenCardTest, ATokenPulledOutAndPutBackIsFoundAgainWithOneNewLogin) {
   const std::string label = GetSoftToken().cardLabel;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    TestCard card(label);
+    TestCard card = FreshCard(label, c.free);
     card.AnswerWhenRemoved(c.answer);
-    card.FreeSessionsWhenRemoved(c.free);
-    card.Reinsert();  // nothing left of an earlier test
     ZemoCTeConfiguracoes::TCertificadosConf::ClearCache();
     TConfiguracoes conf(nullptr);
     UseCard(conf, label);
@@ -216,8 +222,7 @@ TEST(TokenCardTest, ATokenFoundWithoutALabelIsNamedWhenPulledOut) {
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
   // Another token of the module, read by the walk, vanishes as its session opens: the token the
   // certificate was on is still the one named.
-  TestCard other(token.stayLabel);
-  other.Reinsert();  // the walk opens a session on it
+  TestCard other = FreshCard(token.stayLabel);  // the walk opens a session on it
   other.VanishAtOpenSession(1);
   EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Absent(token.serverLabel));
   other.PutBack();
@@ -232,13 +237,9 @@ TEST(TokenCardTest, TokenEventsLeaveTheSessionsOfEveryTokenBounded) {
   const SoftToken& token = GetSoftToken();
   for (const RemovalWay& way : kRemovalWays) {
     SCOPED_TRACE(way.title);
-    TestCard coming(token.cardLabel);
-    TestCard staying(token.laterLabel);
-    TestCard walked(token.stayLabel);
-    for (TestCard* card : {&coming, &staying, &walked}) {
-      card->FreeSessionsWhenRemoved(way.free);
-      card->Reinsert();
-    }
+    TestCard coming = FreshCard(token.cardLabel, way.free);
+    TestCard staying = FreshCard(token.laterLabel, way.free);
+    TestCard walked = FreshCard(token.stayLabel, way.free);
     TConfiguracoes comingConf(nullptr), stayingConf(nullptr), missingConf(nullptr);
     UseCard(comingConf, token.cardLabel);
     UseCard(stayingConf, token.laterLabel);
@@ -283,9 +284,7 @@ TEST(TokenCardTest, ALookupThatGetsNoSessionFailsWithTheReasonAndTheNextWorks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    TestCard card(label);
-    card.FreeSessionsWhenRemoved(c.free);
-    card.Reinsert();  // what was found before is gone: the lookup opens a session
+    TestCard card = FreshCard(label, c.free);  // what was found before is gone: the lookup opens a session
     TConfiguracoes conf(nullptr);
     UseCard(conf, label);
     c.cause(card);
@@ -300,8 +299,7 @@ TEST(TokenCardTest, ALookupThatGetsNoSessionFailsWithTheReasonAndTheNextWorks) {
 // the lookup serves the same certificate, each logging in again once with the Senha it had.
 TEST(TokenCardTest, ACardResetByAnotherProgramIsLoggedInAgainOnce) {
   const std::string label = GetSoftToken().cardLabel;
-  TestCard card(label);
-  card.Reinsert();
+  TestCard card = FreshCard(label);
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
@@ -342,8 +340,8 @@ TEST(TokenCardTest, FourThreadsSignThroughOneCard) {
 
 TEST(TokenCardTest, ATokenPluggedInAfterAnotherWasUsedIsFound) {
   const SoftToken& token = GetSoftToken();
-  TestCard first(token.cardLabel);
-  first.Reinsert();  // no key found while an earlier test had the card ask the PIN at each use
+  // No key found while an earlier test had the card ask the PIN at each use.
+  TestCard first = FreshCard(token.cardLabel);
   TestCard later(token.laterLabel);
   later.PullOut();
   TConfiguracoes firstConf(nullptr);
@@ -419,9 +417,8 @@ TEST(TokenCardTest, AUseAtTheFinalTryHandsNoPinAndLeavesNoOperationOpen) {
 
 TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
   const std::string label = GetSoftToken().refusingLabel;
-  TestCard card(label);
+  TestCard card = FreshCard(label);
   card.AskPinAtEachUse("00000000");  // not the Senha that logs in
-  card.Reinsert();
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
@@ -537,9 +534,8 @@ TEST(TokenCardTest, ASenhaRefusedAtAUseIsNeverHandedAgainThroughAnyModule) {
 // login and at each use of the key.
 TEST(TokenCardTest, APinWithAccentedLettersLogsInAndSigns) {
   const SoftToken& token = GetSoftToken();
-  TestCard card(token.accentLabel);
+  TestCard card = FreshCard(token.accentLabel);
   card.AskPinAtEachUse(text1252::ToUtf8(token.accentPin));
-  card.Reinsert();
   TConfiguracoes conf(nullptr);
   UseCard(conf, token.accentLabel, token.accentPin);
   const ZemoCertificados::PCertificado certificate = conf.Certificados().GetCertificate();
@@ -555,11 +551,8 @@ TEST(TokenCardTest, APinWithAccentedLettersLogsInAndSigns) {
 // session and key are never touched.
 TEST(TokenCardTest, AHandleGivenToAnotherCardsSessionNeverClosesIt) {
   const SoftToken& token = GetSoftToken();
-  TestCard out(token.readerALabel), other(token.readerBLabel);
-  for (TestCard* card : {&out, &other}) {
-    card->FreeSessionsWhenRemoved(true);
-    card->Reinsert();
-  }
+  TestCard out = FreshCard(token.readerALabel, true);
+  TestCard other = FreshCard(token.readerBLabel, true);
   TConfiguracoes outConf(nullptr), otherConf(nullptr);
   UseCard(outConf, out.Label(), token.otherPin);
   UseCard(otherConf, other.Label());
@@ -589,9 +582,7 @@ TEST(TokenCardTest, AHandleGivenToAnotherCardsSessionNeverClosesIt) {
 // session, and its key, go on.
 TEST(TokenCardTest, AHandleGivenToAnotherSessionOfTheSameCardIsNeverShared) {
   const SoftToken& token = GetSoftToken();
-  TestCard card(token.readerBLabel);
-  card.FreeSessionsWhenRemoved(true);
-  card.Reinsert();
+  TestCard card = FreshCard(token.readerBLabel, true);
   TConfiguracoes held(nullptr), other(nullptr);
   UseCard(held, card.Label());
   UseCard(other, card.Label());
@@ -631,11 +622,8 @@ TEST(TokenCardTest, ACardInTheReaderOfAPulledOutCardIsNeverTakenForIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    TestCard out(token.readerALabel), in(token.readerCLabel);
-    for (TestCard* card : {&out, &in}) {
-      card->FreeSessionsWhenRemoved(true);
-      card->Reinsert();
-    }
+    TestCard out = FreshCard(token.readerALabel, true);
+    TestCard in = FreshCard(token.readerCLabel, true);
     TConfiguracoes outConf(nullptr), inConf(nullptr);
     UseCard(outConf, out.Label(), token.otherPin);  // a Senha the card put in refuses
     UseCard(inConf, in.Label());
@@ -683,8 +671,7 @@ TEST(TokenCardTest, AFailedUseNeverClosesASessionItsHandleWentTo) {
   const std::string label = token.useLabel;
   TestCard card = CardAskingPinAtEachUse(label);
   card.ShowPinFlags(false);
-  TestCard other(token.readerBLabel);
-  other.Reinsert();  // no session of earlier tests
+  TestCard other = FreshCard(token.readerBLabel);
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   const PCertificado key = conf.Certificados().GetCertificate();
@@ -708,10 +695,8 @@ TEST(TokenCardTest, ACardPulledOutAsItSignsIsNamedAsNotPresent) {
   const std::string label = GetSoftToken().cardLabel;
   for (const RemovalWay& way : kRemovalWays) {
     SCOPED_TRACE(way.title);
-    TestCard card(label);
+    TestCard card = FreshCard(label, way.free);
     card.AnswerWhenRemoved(CKR_DEVICE_REMOVED);
-    card.FreeSessionsWhenRemoved(way.free);
-    card.Reinsert();
     TConfiguracoes conf(nullptr);
     UseCard(conf, label);
     const PCertificado key = conf.Certificados().GetCertificate();
@@ -729,8 +714,7 @@ TEST(TokenCardTest, ACardPulledOutAsItSignsIsNamedAsNotPresent) {
 // signs through a new session.
 TEST(TokenCardTest, ASessionClosedFromOutsideIsToldAsSuch) {
   const std::string label = GetSoftToken().cardLabel;
-  TestCard card(label);
-  card.Reinsert();
+  TestCard card = FreshCard(label);
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   const PCertificado key = conf.Certificados().GetCertificate();
@@ -746,8 +730,7 @@ TEST(TokenCardTest, ASessionClosedFromOutsideIsToldAsSuch) {
 // ever names the present card as not present, and the card keeps one session.
 TEST(TokenCardTest, ASessionClosedFromOutsideAtAnyCallNeverMakesThePresentCardAbsent) {
   const std::string label = GetSoftToken().stayLabel;
-  TestCard card(label);
-  card.Reinsert();
+  TestCard card = FreshCard(label);
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   ASSERT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
@@ -772,8 +755,7 @@ TEST(TokenCardTest, ASessionClosedFromOutsideAtAnyCallNeverMakesThePresentCardAb
 // taken as logged in.
 TEST(TokenCardTest, ALoginAnotherLoginBeatIsTakenAsMade) {
   const std::string label = GetSoftToken().cardLabel;
-  TestCard card(label);
-  card.Reinsert();
+  TestCard card = FreshCard(label);
   card.BeatNextLogin();
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
@@ -837,8 +819,7 @@ TEST(TokenCardTest, ALockedPinRefusesNoSenha) {
   const std::string locked = "O PIN do token \"" + label + "\" está bloqueado.";
   for (const bool atUse : {false, true}) {
     SCOPED_TRACE(atUse ? "a cada uso da chave" : "no login");
-    TestCard card = atUse ? CardAskingPinAtEachUse(label) : TestCard(label);
-    card.Reinsert();
+    TestCard card = atUse ? CardAskingPinAtEachUse(label) : FreshCard(label);
     card.ShowPinFlags(false);
     TConfiguracoes conf(nullptr);
     UseCard(conf, label);
