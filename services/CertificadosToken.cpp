@@ -273,15 +273,6 @@ std::string LabelOf(const CK_TOKEN_INFO& info) {
   return text1252::FromUtf8(utf8).value_or(utf8);
 }
 
-// The token's PIN as it stands now.
-enum class PinState { Usable, FinalTry, Blocked };
-
-PinState PinStateOf(const CK_TOKEN_INFO& info) {
-  if (info.flags & CKF_USER_PIN_LOCKED) return PinState::Blocked;
-  if (info.flags & CKF_USER_PIN_FINAL_TRY) return PinState::FinalTry;
-  return PinState::Usable;
-}
-
 class TokenSession;
 using CacheKey = std::pair<std::string, std::string>;  // label asked for, serial
 
@@ -318,17 +309,19 @@ class TokenModule {
   const CK_FUNCTION_LIST& Functions() const { return module_->Functions(); }
   HandleSpace& Handles() const { return *handles_; }
 
-  // Whether the token of `slot` is there now and is the token `id`.
-  bool Holds(CK_SLOT_ID slot, const std::string& id) const {
-    const auto info = module_->TokenInfo(slot);
-    return info && ZemoPkcs11::TokenId(*info) == id;
+  // The token of `slot` as it shows now, when it is the token `id`; none when another token or
+  // none is there.
+  std::optional<CK_TOKEN_INFO> TokenIn(CK_SLOT_ID slot, const std::string& id) const {
+    auto info = module_->TokenInfo(slot);
+    if (info && ZemoPkcs11::TokenId(*info) != id) info.reset();
+    return info;
   }
 
   // Whether the token `id` is in any slot of the module now.
   bool Present(const std::string& id) const {
     std::vector<CK_SLOT_ID> slots;
     if (module_->PresentSlots(slots) != CKR_OK) return false;
-    return std::any_of(slots.begin(), slots.end(), [&](CK_SLOT_ID slot) { return Holds(slot, id); });
+    return std::any_of(slots.begin(), slots.end(), [&](CK_SLOT_ID slot) { return TokenIn(slot, id).has_value(); });
   }
 
   // Forgets the token of `session` and every certificate found on it.
@@ -396,9 +389,7 @@ class TokenSession {
   ~TokenSession() {
     if (ending_ != Ending::None) return;
     HandleSpace::Use use(module_.Handles());
-    CK_SESSION_INFO state{};
-    if (OwnStateHeld(state) == CKR_OK) module_.Functions().C_CloseSession(handle_);
-    module_.Handles().Release(handle_, holder_);
+    GiveUpHeld(true);
   }
   TokenSession(const TokenSession&) = delete;
   TokenSession& operator=(const TokenSession&) = delete;
@@ -457,7 +448,7 @@ class TokenSession {
     const CK_RV result = module_.Functions().C_GetSessionInfo(handle_, &state);
     if (result != CKR_OK) return result;
     if (state.slotID != slot_) return CKR_SESSION_HANDLE_INVALID;
-    if (!module_.Holds(slot_, id_)) return CKR_TOKEN_NOT_PRESENT;
+    if (!module_.TokenIn(slot_, id_)) return CKR_TOKEN_NOT_PRESENT;
     return CKR_OK;
   }
 
@@ -476,8 +467,13 @@ class TokenSession {
   void ForgetHeld(Ending why) const {
     if (ending_ != Ending::None) return;
     ending_ = why;
+    GiveUpHeld(why == Ending::ClosedAfterFailure);
+  }
+
+  // Gives the handle up, closing the session when `close` asks and it is still ours.
+  void GiveUpHeld(bool close) const {
     CK_SESSION_INFO state{};
-    if (why == Ending::ClosedAfterFailure && OwnStateHeld(state) == CKR_OK) module_.Functions().C_CloseSession(handle_);
+    if (close && OwnStateHeld(state) == CKR_OK) module_.Functions().C_CloseSession(handle_);
     module_.Handles().Release(handle_, holder_);
   }
 
@@ -487,33 +483,22 @@ class TokenSession {
     ForgetHeld(OutcomeOf(result) == Outcome::Gone ? Ending::Removed : Ending::ClosedAfterFailure);
   }
 
-  std::string GoneTextHeld(CK_RV result) const {
+  // Why the session ended: closed by this process after a failure, or gone with its token, or,
+  // the token being there, what `present` says.
+  std::string EndedTextHeld(std::string present) const {
     if (ending_ == Ending::ClosedAfterFailure) return ClosedAfterFailureText(label_);
     if (!module_.Present(id_)) return AbsentText(module_.Path(), label_);
-    return SessionLostText(label_, result);
+    return present;
   }
 
-  // What a key found before says once its session was forgotten.
-  std::string EndedTextHeld() const {
-    if (ending_ == Ending::ClosedAfterFailure) return ClosedAfterFailureText(label_);
-    // Found again by a lookup since: the key itself belongs to the session that went.
-    if (module_.Present(id_)) return RemovedText(label_);
-    return AbsentText(module_.Path(), label_);
-  }
+  std::string GoneTextHeld(CK_RV result) const { return EndedTextHeld(SessionLostText(label_, result)); }
 
   // Why a call on the session failed with `result`. An operation the module may still hold open
   // after an unexplained failure ends with the session.
   std::string FailedCallHeld(CK_RV result) const {
-    switch (OutcomeOf(result)) {
-      case Outcome::Gone:
-        ForgetHeld(Ending::Removed);
-        return GoneTextHeld(result);
-      case Outcome::Mechanism:
-        return MechanismText(label_, result);
-      default:
-        ForgetHeld(Ending::ClosedAfterFailure);
-        return FailureText(label_, result);
-    }
+    if (OutcomeOf(result) == Outcome::Mechanism) return MechanismText(label_, result);
+    LoseHeld(result);
+    return OutcomeOf(result) == Outcome::Gone ? GoneTextHeld(result) : FailureText(label_, result);
   }
 
   // Whether `pin` may be handed to the token now (`atUse`: asked at a use of the key): a refusal,
@@ -525,23 +510,17 @@ class TokenSession {
       return handed;
     }
     // Read anew each time: a token's own copy of its flags is as old as the call that gave it.
-    const auto info = module_.Calls().TokenInfo(slot_);
-    if (!info || ZemoPkcs11::TokenId(*info) != id_) {
+    const auto info = module_.TokenIn(slot_, id_);
+    if (!info) {
       ForgetHeld(Ending::Removed);
       handed.lostBy = CKR_TOKEN_NOT_PRESENT;
-      return handed;
+    } else if (info->flags & CKF_USER_PIN_LOCKED) {
+      handed.refusal = BlockedPinText(label_);
+    } else if (info->flags & CKF_USER_PIN_FINAL_TRY) {
+      handed.refusal = FinalTryText(label_);
+    } else if (Refused().Has(id_, pin)) {
+      handed.refusal = atUse ? PinAtUseRefusedText(label_) : WrongPinText(label_);
     }
-    switch (PinStateOf(*info)) {
-      case PinState::Usable:
-        break;
-      case PinState::FinalTry:
-        handed.refusal = FinalTryText(label_);
-        return handed;
-      case PinState::Blocked:
-        handed.refusal = BlockedPinText(label_);
-        return handed;
-    }
-    if (Refused().Has(id_, pin)) handed.refusal = atUse ? PinAtUseRefusedText(label_) : WrongPinText(label_);
     return handed;
   }
 
@@ -694,8 +673,9 @@ int TokenSession::Sign(KeyPlace& place, const X509* x509, const std::vector<unsi
     failure = std::move(text);
     return -1;
   };
-  // A key found before its session was forgotten stays unusable, even once the token is back.
-  if (ending_ != Ending::None) return fail(EndedTextHeld());
+  // A key found before its session was forgotten stays unusable, even once the token is back and
+  // found again by a lookup.
+  if (ending_ != Ending::None) return fail(EndedTextHeld(RemovedText(label_)));
   CK_SESSION_INFO info{};
   if (const CK_RV result = CheckHeld(&info); result != CKR_OK) return fail(GoneTextHeld(result));
   // Another program reset the token and its login went while the session stayed: the Senha

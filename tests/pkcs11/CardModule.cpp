@@ -637,11 +637,11 @@ int WithCard(const char* label, Change change) {
   return change(state, slot, CardOf(state, slot));
 }
 
-// Sets one of the card's numbers.
-template <auto Field>
-int SetNumber(const char* label, unsigned long value) {
+// Sets one of the card's settings.
+template <auto Field, typename Value>
+int Set(const char* label, Value value) {
   return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.*Field = value;
+    card.*Field = std::move(value);
     return 0;
   });
 }
@@ -765,24 +765,21 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_InsertInto(const 
 // Whether the sessions of the card end as it is pulled out, their handles free for the next
 // sessions of any card (1), or stay refused until closed or the card is inserted again (0).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_FreeSessionsWhenRemoved(const char* label, int on) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.freeWhenRemoved = on != 0;
-    return 0;
-  });
+  return Set<&Card::freeWhenRemoved>(label, on != 0);
 }
 
 // The token is pulled out as the `count`-th session from now opens on it (0: never), which is
 // then refused as a pulled-out token refuses it.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_VanishAtOpenSession(const char* label,
                                                                                  unsigned long count) {
-  return SetNumber<&Card::vanishAt>(label, count);
+  return Set<&Card::vanishAt>(label, count);
 }
 
 // The card is pulled out as the `count`-th C_SignInit from now on its sessions is made (0: never),
 // which answers CKR_DEVICE_REMOVED.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_VanishAtSignInit(const char* label,
                                                                                 unsigned long count) {
-  return SetNumber<&Card::vanishAtSign>(label, count);
+  return Set<&Card::vanishAtSign>(label, count);
 }
 
 // Closes every session of the card as another library of the process closing the sessions of its
@@ -798,7 +795,7 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_CloseSessions(con
 // card, whatever it answers (0: never).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_CloseSessionsAfterCalls(const char* label,
                                                                                      unsigned long count) {
-  return SetNumber<&Card::closeAfterCalls>(label, count);
+  return Set<&Card::closeAfterCalls>(label, count);
 }
 
 // The handle of the card's one session that is not a removed card's; 0 when it has none or more.
@@ -818,17 +815,11 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_SessionHandle(con
 // Opens a read-only session on the card, in the reader it is in, as another library of the
 // process would: it counts as the card's and holds its handle. Its handle, or -1.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_OpenSession(const char* label) {
-  CK_SLOT_ID slot = 0;
-  if (!Find(label, slot)) return -1;
-  std::optional<CK_SLOT_ID> reader;
-  {
-    State& state = TheState();
-    std::lock_guard lock(state.mutex);
-    reader = CardOf(state, slot).reader;
-  }
-  CK_SESSION_HANDLE session = 0;
-  if (!reader || OpenSession(*reader, CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK) return -1;
-  return static_cast<int>(session);
+  return WithCard(label, [&](State& state, CK_SLOT_ID, Card& card) {
+    CK_SESSION_HANDLE session = 0;
+    if (!card.reader || OpenSessionLocked(state, *card.reader, CKF_SERIAL_SESSION, &session) != CKR_OK) return -1;
+    return static_cast<int>(session);
+  });
 }
 
 // Closes one session of the card (as one ZemoCard_OpenSession opened): 0, or -1 when the card has
@@ -844,10 +835,7 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_CloseSession(cons
 // The next user login on the card is beaten by another login of the process with the same PIN:
 // the caller's login then answers CKR_USER_ALREADY_LOGGED_IN, the token logged in.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_BeatNextLogin(const char* label) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.beatNextLogin = true;
-    return 0;
-  });
+  return Set<&Card::beatNextLogin>(label, true);
 }
 
 // Right after the next C_Login on the card (whatever it answers), the card's sessions are closed
@@ -857,18 +845,12 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_HandOverAtNextLog
                                                                                   const char* otherLabel) {
   CK_SLOT_ID other = 0;
   if (!Find(otherLabel, other)) return -1;
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.handOverAtLogin = other;
-    return 0;
-  });
+  return Set<&Card::handOverAtLogin>(label, std::optional(other));
 }
 
 // Whether C_GetTokenInfo says where the card's PIN counter is (COUNT_LOW, FINAL_TRY, LOCKED).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_ShowPinFlags(const char* label, int show) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.showPinFlags = show != 0;
-    return 0;
-  });
+  return Set<&Card::showPinFlags>(label, show != 0);
 }
 
 // The card is pulled out now and put into its home reader between the count and the fill of the
@@ -904,12 +886,12 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_Disarm(const char
 // What the sessions of the token answer once it is pulled out (CKR_SESSION_HANDLE_INVALID, or
 // CKR_DEVICE_REMOVED as many cards do).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetRemovedAnswer(const char* label, unsigned long answer) {
-  return SetNumber<&Card::removedAnswer>(label, answer);
+  return Set<&Card::removedAnswer>(label, answer);
 }
 
 // How many sessions the token allows at a time.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetSessionLimit(const char* label, unsigned long limit) {
-  return SetNumber<&Card::sessionLimit>(label, limit);
+  return Set<&Card::sessionLimit>(label, limit);
 }
 
 // The sessions opened on the token and not closed yet, those of a removed card waiting to be
@@ -934,7 +916,7 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_LogOut(const char
 
 // Sets how many wrong PINs in a row the token has counted (as earlier runs left it).
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetWrongPins(const char* label, unsigned long count) {
-  return SetNumber<&Card::wrongPins>(label, count);
+  return Set<&Card::wrongPins>(label, count);
 }
 
 extern "C" __attribute__((visibility("default"))) int ZemoCard_WrongPins(const char* label) {
@@ -944,10 +926,7 @@ extern "C" __attribute__((visibility("default"))) int ZemoCard_WrongPins(const c
 // With a `pin`, the token's key asks for that PIN at each use (CKA_ALWAYS_AUTHENTICATE); with an
 // empty one it does not.
 extern "C" __attribute__((visibility("default"))) int ZemoCard_SetPinAtEachUse(const char* label, const char* pin) {
-  return WithCard(label, [&](State&, CK_SLOT_ID, Card& card) {
-    card.pinAtEachUse = pin != nullptr ? pin : "";
-    return 0;
-  });
+  return Set<&Card::pinAtEachUse>(label, std::string(pin != nullptr ? pin : ""));
 }
 
 // Which RSA mechanisms beside PKCS#1 v1.5 the token offers.

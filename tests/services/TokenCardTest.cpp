@@ -4,7 +4,6 @@
 // reset by another program, a key that asks for the PIN at each use, a token at its final PIN try
 // or locked, and a token that offers no raw RSA to the TLS handshake. The card module in front of
 // the software token (tests/pkcs11) plays the cards.
-#include <dlfcn.h>
 #include <p11-kit/pkcs11.h>
 
 #include <filesystem>
@@ -74,6 +73,8 @@ std::string SessionLost(const std::string& label) {
   return "A sessão do token \"" + label + "\" deixou de valer, embora ele continue presente (código PKCS#11 179); "
          "busque o Certificado Digital de novo.";
 }
+
+std::string Blocked(const std::string& label) { return "O PIN do token \"" + label + "\" está bloqueado."; }
 
 std::string WrongPin(const std::string& label) {
   return "O token \"" + label + "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o "
@@ -434,9 +435,7 @@ TEST(TokenCardTest, APinRefusedAtAUseOfTheKeyIsNeverHandedAgain) {
 
   // Not at a use, not at a login: the lookup that would log in again refuses it itself.
   const std::size_t attempts = ZemoCertificados::TokenLoginAttempts();
-  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }),
-            "O token \"" + label +
-                "\" recusou a Senha (PIN) informada; ela não será tentada de novo, para não bloquear o token.");
+  EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), WrongPin(label));
   EXPECT_EQ(SigningError(*certificate), "Assinatura Falhou. " + ClosedAfterFailure(label));
   EXPECT_EQ(ZemoCertificados::TokenLoginAttempts(), attempts);
   EXPECT_EQ(card.UserLogins(), logins);
@@ -454,7 +453,7 @@ TEST(TokenCardTest, AUseOnACardAtItsFinalTryOrLockedHandsNoPin) {
     std::string error;
   } cases[] = {
       {"última tentativa", 2, FinalTry(label)},
-      {"bloqueado", 3, "O PIN do token \"" + label + "\" está bloqueado."},
+      {"bloqueado", 3, Blocked(label)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -680,7 +679,7 @@ TEST(TokenCardTest, AFailedUseNeverClosesASessionItsHandleWentTo) {
 
   card.SetWrongPins(3);
   card.HandOverAtNextLogin(other);
-  EXPECT_EQ(SigningError(*key), "Assinatura Falhou. O PIN do token \"" + label + "\" está bloqueado.");
+  EXPECT_EQ(SigningError(*key), "Assinatura Falhou. " + Blocked(label));
   ASSERT_EQ(other.SessionHandle(), handle);
   EXPECT_EQ(other.OpenSessions(), 1);
   EXPECT_TRUE(other.CloseSession(handle));
@@ -768,21 +767,15 @@ TEST(TokenCardTest, ALoginAnotherLoginBeatIsTakenAsMade) {
 TEST(TokenCardTest, AModuleAnotherLibraryStartedIsUsedAsItIs) {
   const std::string label = GetSoftToken().cardLabel;
   TestCard card(label);
-  void* library = ::dlopen(GetSoftToken().cardModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr);
-  const auto entry = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(library, "C_GetFunctionList"));
-  CK_FUNCTION_LIST* functions = nullptr;
-  ASSERT_TRUE(entry != nullptr && entry(&functions) == CKR_OK);
   CK_C_INITIALIZE_ARGS args{};
   args.flags = CKF_OS_LOCKING_OK;
-  const CK_RV started = functions->C_Initialize(&args);
+  const CK_RV started = CardModuleFunctions()->C_Initialize(&args);
   EXPECT_TRUE(started == CKR_OK || started == CKR_CRYPTOKI_ALREADY_INITIALIZED) << started;
 
   TConfiguracoes conf(nullptr);
   UseCard(conf, label);
   conf.Certificados().ModuloPKCS11 = NewPathToTheCardModule();
   EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");
-  ::dlclose(library);
 }
 
 // A token arriving between the two calls that list the module's tokens: the list is asked for
@@ -816,7 +809,6 @@ TEST(TokenCardTest, ATokenArrivingWhileTheTokensAreListedIsFound) {
 // in and signs, whether the lock met a login or a use of the key.
 TEST(TokenCardTest, ALockedPinRefusesNoSenha) {
   const std::string label = GetSoftToken().useLabel;
-  const std::string locked = "O PIN do token \"" + label + "\" está bloqueado.";
   for (const bool atUse : {false, true}) {
     SCOPED_TRACE(atUse ? "a cada uso da chave" : "no login");
     TestCard card = atUse ? CardAskingPinAtEachUse(label) : FreshCard(label);
@@ -827,9 +819,9 @@ TEST(TokenCardTest, ALockedPinRefusesNoSenha) {
     if (atUse) key = conf.Certificados().GetCertificate();
     card.SetWrongPins(3);
     if (atUse) {
-      EXPECT_EQ(SigningError(*key), "Assinatura Falhou. " + locked);
+      EXPECT_EQ(SigningError(*key), "Assinatura Falhou. " + Blocked(label));
     } else {
-      EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), locked);
+      EXPECT_EQ(ErrorOf([&] { conf.Certificados().GetCertificate(); }), Blocked(label));
     }
     card.SetWrongPins(0);
     EXPECT_EQ(SigningError(*conf.Certificados().GetCertificate()), "");

@@ -22,6 +22,16 @@ namespace {
 
 using namespace zemotest;
 
+// Calls `Member` on a session with every other argument zero or null.
+template <auto Member>
+struct OnSession;
+template <typename... Args, CK_RV (*CK_FUNCTION_LIST::*Member)(CK_SESSION_HANDLE, Args...)>
+struct OnSession<Member> {
+  static CK_RV Call(CK_FUNCTION_LIST* functions, CK_SESSION_HANDLE session) {
+    return (functions->*Member)(session, Args{}...);
+  }
+};
+
 CK_FUNCTION_LIST* FunctionsOf(const char* path) {
   void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
@@ -43,8 +53,7 @@ class CardModuleTest : public ::testing::Test {
 
   void SetUp() override {
     const SoftToken& token = GetSoftToken();  // before the module starts the software token
-    p11_ = FunctionsOf(ZEMO_CARD_TOKEN_MODULE);
-    ASSERT_NE(p11_, nullptr);
+    p11_ = CardModuleFunctions();
     CK_C_INITIALIZE_ARGS args{};
     args.flags = CKF_OS_LOCKING_OK;
     const CK_RV started = p11_->C_Initialize(&args);
@@ -200,68 +209,65 @@ TEST_F(CardModuleTest, HandlesAreTheLowestFreeNumbersAndEachReachesItsOwnSession
 // token's: a removed card's session gets its removed answer, and a number the module does not
 // hold is invalid even while the software token has a session of that number.
 TEST_F(CardModuleTest, EveryCallOnASessionAnswersForTheModulesHandle) {
-#define ZEMO_ON_SESSION(function, ...) \
-  { #function, [](CK_FUNCTION_LIST* m, CK_SESSION_HANDLE h) { return m->function(h __VA_OPT__(, ) __VA_ARGS__); } }
   const struct {
     const char* name;
     CK_RV (*call)(CK_FUNCTION_LIST*, CK_SESSION_HANDLE);
   } calls[] = {
-      ZEMO_ON_SESSION(C_InitPIN, nullptr, 0),
-      ZEMO_ON_SESSION(C_SetPIN, nullptr, 0, nullptr, 0),
-      ZEMO_ON_SESSION(C_GetSessionInfo, nullptr),
-      ZEMO_ON_SESSION(C_GetOperationState, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_SetOperationState, nullptr, 0, 0, 0),
-      ZEMO_ON_SESSION(C_Login, CKU_USER, nullptr, 0),
-      ZEMO_ON_SESSION(C_Logout),
-      ZEMO_ON_SESSION(C_CreateObject, nullptr, 0, nullptr),
-      ZEMO_ON_SESSION(C_CopyObject, 0, nullptr, 0, nullptr),
-      ZEMO_ON_SESSION(C_DestroyObject, 0),
-      ZEMO_ON_SESSION(C_GetObjectSize, 0, nullptr),
-      ZEMO_ON_SESSION(C_GetAttributeValue, 0, nullptr, 0),
-      ZEMO_ON_SESSION(C_SetAttributeValue, 0, nullptr, 0),
-      ZEMO_ON_SESSION(C_FindObjectsInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_FindObjects, nullptr, 0, nullptr),
-      ZEMO_ON_SESSION(C_FindObjectsFinal),
-      ZEMO_ON_SESSION(C_EncryptInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_Encrypt, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_EncryptUpdate, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_EncryptFinal, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DecryptInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_Decrypt, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DecryptUpdate, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DecryptFinal, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DigestInit, nullptr),
-      ZEMO_ON_SESSION(C_Digest, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DigestUpdate, nullptr, 0),
-      ZEMO_ON_SESSION(C_DigestKey, 0),
-      ZEMO_ON_SESSION(C_DigestFinal, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_SignInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_Sign, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_SignUpdate, nullptr, 0),
-      ZEMO_ON_SESSION(C_SignFinal, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_SignRecoverInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_SignRecover, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_VerifyInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_Verify, nullptr, 0, nullptr, 0),
-      ZEMO_ON_SESSION(C_VerifyUpdate, nullptr, 0),
-      ZEMO_ON_SESSION(C_VerifyFinal, nullptr, 0),
-      ZEMO_ON_SESSION(C_VerifyRecoverInit, nullptr, 0),
-      ZEMO_ON_SESSION(C_VerifyRecover, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DigestEncryptUpdate, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DecryptDigestUpdate, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_SignEncryptUpdate, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_DecryptVerifyUpdate, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_GenerateKey, nullptr, nullptr, 0, nullptr),
-      ZEMO_ON_SESSION(C_GenerateKeyPair, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_WrapKey, nullptr, 0, 0, nullptr, nullptr),
-      ZEMO_ON_SESSION(C_UnwrapKey, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
-      ZEMO_ON_SESSION(C_DeriveKey, nullptr, 0, nullptr, 0, nullptr),
-      ZEMO_ON_SESSION(C_SeedRandom, nullptr, 0),
-      ZEMO_ON_SESSION(C_GenerateRandom, nullptr, 0),
-      ZEMO_ON_SESSION(C_GetFunctionStatus),
-      ZEMO_ON_SESSION(C_CancelFunction),
+      {"C_InitPIN", OnSession<&CK_FUNCTION_LIST::C_InitPIN>::Call},
+      {"C_SetPIN", OnSession<&CK_FUNCTION_LIST::C_SetPIN>::Call},
+      {"C_GetSessionInfo", OnSession<&CK_FUNCTION_LIST::C_GetSessionInfo>::Call},
+      {"C_GetOperationState", OnSession<&CK_FUNCTION_LIST::C_GetOperationState>::Call},
+      {"C_SetOperationState", OnSession<&CK_FUNCTION_LIST::C_SetOperationState>::Call},
+      {"C_Login", OnSession<&CK_FUNCTION_LIST::C_Login>::Call},
+      {"C_Logout", OnSession<&CK_FUNCTION_LIST::C_Logout>::Call},
+      {"C_CreateObject", OnSession<&CK_FUNCTION_LIST::C_CreateObject>::Call},
+      {"C_CopyObject", OnSession<&CK_FUNCTION_LIST::C_CopyObject>::Call},
+      {"C_DestroyObject", OnSession<&CK_FUNCTION_LIST::C_DestroyObject>::Call},
+      {"C_GetObjectSize", OnSession<&CK_FUNCTION_LIST::C_GetObjectSize>::Call},
+      {"C_GetAttributeValue", OnSession<&CK_FUNCTION_LIST::C_GetAttributeValue>::Call},
+      {"C_SetAttributeValue", OnSession<&CK_FUNCTION_LIST::C_SetAttributeValue>::Call},
+      {"C_FindObjectsInit", OnSession<&CK_FUNCTION_LIST::C_FindObjectsInit>::Call},
+      {"C_FindObjects", OnSession<&CK_FUNCTION_LIST::C_FindObjects>::Call},
+      {"C_FindObjectsFinal", OnSession<&CK_FUNCTION_LIST::C_FindObjectsFinal>::Call},
+      {"C_EncryptInit", OnSession<&CK_FUNCTION_LIST::C_EncryptInit>::Call},
+      {"C_Encrypt", OnSession<&CK_FUNCTION_LIST::C_Encrypt>::Call},
+      {"C_EncryptUpdate", OnSession<&CK_FUNCTION_LIST::C_EncryptUpdate>::Call},
+      {"C_EncryptFinal", OnSession<&CK_FUNCTION_LIST::C_EncryptFinal>::Call},
+      {"C_DecryptInit", OnSession<&CK_FUNCTION_LIST::C_DecryptInit>::Call},
+      {"C_Decrypt", OnSession<&CK_FUNCTION_LIST::C_Decrypt>::Call},
+      {"C_DecryptUpdate", OnSession<&CK_FUNCTION_LIST::C_DecryptUpdate>::Call},
+      {"C_DecryptFinal", OnSession<&CK_FUNCTION_LIST::C_DecryptFinal>::Call},
+      {"C_DigestInit", OnSession<&CK_FUNCTION_LIST::C_DigestInit>::Call},
+      {"C_Digest", OnSession<&CK_FUNCTION_LIST::C_Digest>::Call},
+      {"C_DigestUpdate", OnSession<&CK_FUNCTION_LIST::C_DigestUpdate>::Call},
+      {"C_DigestKey", OnSession<&CK_FUNCTION_LIST::C_DigestKey>::Call},
+      {"C_DigestFinal", OnSession<&CK_FUNCTION_LIST::C_DigestFinal>::Call},
+      {"C_SignInit", OnSession<&CK_FUNCTION_LIST::C_SignInit>::Call},
+      {"C_Sign", OnSession<&CK_FUNCTION_LIST::C_Sign>::Call},
+      {"C_SignUpdate", OnSession<&CK_FUNCTION_LIST::C_SignUpdate>::Call},
+      {"C_SignFinal", OnSession<&CK_FUNCTION_LIST::C_SignFinal>::Call},
+      {"C_SignRecoverInit", OnSession<&CK_FUNCTION_LIST::C_SignRecoverInit>::Call},
+      {"C_SignRecover", OnSession<&CK_FUNCTION_LIST::C_SignRecover>::Call},
+      {"C_VerifyInit", OnSession<&CK_FUNCTION_LIST::C_VerifyInit>::Call},
+      {"C_Verify", OnSession<&CK_FUNCTION_LIST::C_Verify>::Call},
+      {"C_VerifyUpdate", OnSession<&CK_FUNCTION_LIST::C_VerifyUpdate>::Call},
+      {"C_VerifyFinal", OnSession<&CK_FUNCTION_LIST::C_VerifyFinal>::Call},
+      {"C_VerifyRecoverInit", OnSession<&CK_FUNCTION_LIST::C_VerifyRecoverInit>::Call},
+      {"C_VerifyRecover", OnSession<&CK_FUNCTION_LIST::C_VerifyRecover>::Call},
+      {"C_DigestEncryptUpdate", OnSession<&CK_FUNCTION_LIST::C_DigestEncryptUpdate>::Call},
+      {"C_DecryptDigestUpdate", OnSession<&CK_FUNCTION_LIST::C_DecryptDigestUpdate>::Call},
+      {"C_SignEncryptUpdate", OnSession<&CK_FUNCTION_LIST::C_SignEncryptUpdate>::Call},
+      {"C_DecryptVerifyUpdate", OnSession<&CK_FUNCTION_LIST::C_DecryptVerifyUpdate>::Call},
+      {"C_GenerateKey", OnSession<&CK_FUNCTION_LIST::C_GenerateKey>::Call},
+      {"C_GenerateKeyPair", OnSession<&CK_FUNCTION_LIST::C_GenerateKeyPair>::Call},
+      {"C_WrapKey", OnSession<&CK_FUNCTION_LIST::C_WrapKey>::Call},
+      {"C_UnwrapKey", OnSession<&CK_FUNCTION_LIST::C_UnwrapKey>::Call},
+      {"C_DeriveKey", OnSession<&CK_FUNCTION_LIST::C_DeriveKey>::Call},
+      {"C_SeedRandom", OnSession<&CK_FUNCTION_LIST::C_SeedRandom>::Call},
+      {"C_GenerateRandom", OnSession<&CK_FUNCTION_LIST::C_GenerateRandom>::Call},
+      {"C_GetFunctionStatus", OnSession<&CK_FUNCTION_LIST::C_GetFunctionStatus>::Call},
+      {"C_CancelFunction", OnSession<&CK_FUNCTION_LIST::C_CancelFunction>::Call},
   };
-#undef ZEMO_ON_SESSION
   cards_[A].AnswerWhenRemoved(CKR_DEVICE_REMOVED);
   const CK_SESSION_HANDLE removed = Open(home_[A]);
   cards_[A].PullOut();

@@ -115,6 +115,13 @@ int Control(const char* name, const std::string& label, Args... args) {
 
 }  // namespace
 
+CK_FUNCTION_LIST* CardModuleFunctions() {
+  CK_FUNCTION_LIST* functions = nullptr;
+  if (CardControl<CK_C_GetFunctionList>("C_GetFunctionList")(&functions) != CKR_OK || functions == nullptr)
+    throw std::runtime_error("card module: no function list");
+  return functions;
+}
+
 const SoftToken& GetSoftToken() {
   static const MadeOnce<SoftToken> token(Build);
   return token.Value();

@@ -7,6 +7,8 @@
 // TestCard drives it.
 #pragma once
 
+#include <p11-kit/pkcs11.h>
+
 #include <string>
 
 namespace zemotest {
@@ -48,6 +50,10 @@ struct SoftToken {
 
 // Made once per test process (with the test PKI), removed at exit.
 const SoftToken& GetSoftToken();
+
+// The card module's own function list, as another library of the process reaches it (the module
+// the library under test loads: a process loads a module once). Not started by this call.
+CK_FUNCTION_LIST* CardModuleFunctions();
 
 // One token as the card module shows it. Slot ids of the card module are readers; each card has a
 // home reader and is in at most one reader at a time. A new object puts the card in its plain
